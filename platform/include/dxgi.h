@@ -1,0 +1,119 @@
+// Linux stand-in: the DXGI types and interfaces the library reaches from its
+// device. Only the methods the library calls are declared.
+#pragma once
+
+#include <windows.h>
+
+enum DXGI_FORMAT : UINT {
+    DXGI_FORMAT_UNKNOWN = 0,
+    DXGI_FORMAT_R32G32B32A32_FLOAT = 2,
+    DXGI_FORMAT_R16G16B16A16_FLOAT = 10,
+    DXGI_FORMAT_R16G16B16A16_UNORM = 11,
+    DXGI_FORMAT_R10G10B10A2_UNORM = 24,
+    DXGI_FORMAT_R8G8B8A8_UNORM = 28,
+    DXGI_FORMAT_R8G8B8A8_UNORM_SRGB = 29,
+    DXGI_FORMAT_B8G8R8A8_UNORM = 87,
+    DXGI_FORMAT_B8G8R8A8_UNORM_SRGB = 91,
+};
+
+enum DXGI_MODE_SCANLINE_ORDER : INT {
+    DXGI_MODE_SCANLINE_ORDER_UNSPECIFIED = 0,
+    DXGI_MODE_SCANLINE_ORDER_PROGRESSIVE = 1,
+};
+
+enum DXGI_MODE_SCALING : INT {
+    DXGI_MODE_SCALING_UNSPECIFIED = 0,
+    DXGI_MODE_SCALING_CENTERED = 1,
+    DXGI_MODE_SCALING_STRETCHED = 2,
+};
+
+enum DXGI_SWAP_EFFECT : INT {
+    DXGI_SWAP_EFFECT_DISCARD = 0,
+    DXGI_SWAP_EFFECT_SEQUENTIAL = 1,
+    DXGI_SWAP_EFFECT_FLIP_SEQUENTIAL = 3,
+    DXGI_SWAP_EFFECT_FLIP_DISCARD = 4,
+};
+
+struct DXGI_RATIONAL {
+    UINT Numerator;
+    UINT Denominator;
+};
+
+struct DXGI_MODE_DESC {
+    UINT Width;
+    UINT Height;
+    DXGI_RATIONAL RefreshRate;
+    DXGI_FORMAT Format;
+    DXGI_MODE_SCANLINE_ORDER ScanlineOrdering;
+    DXGI_MODE_SCALING Scaling;
+};
+
+struct DXGI_SAMPLE_DESC {
+    UINT Count;
+    UINT Quality;
+};
+
+typedef UINT DXGI_USAGE;
+#define DXGI_USAGE_SHADER_INPUT 0x00000010U
+#define DXGI_USAGE_RENDER_TARGET_OUTPUT 0x00000020U
+
+struct DXGI_SWAP_CHAIN_DESC {
+    DXGI_MODE_DESC BufferDesc;
+    DXGI_SAMPLE_DESC SampleDesc;
+    DXGI_USAGE BufferUsage;
+    UINT BufferCount;
+    HWND OutputWindow;
+    BOOL Windowed;
+    DXGI_SWAP_EFFECT SwapEffect;
+    UINT Flags;
+};
+
+enum DXGI_SWAP_CHAIN_FLAG : UINT {
+    DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING = 0x800,
+};
+
+#define DXGI_PRESENT_ALLOW_TEARING 0x00000200U
+
+#define DXGI_STATUS_OCCLUDED ((HRESULT)0x087A0001)
+#define DXGI_ERROR_INVALID_CALL ((HRESULT)0x887A0001)
+#define DXGI_ERROR_NOT_FOUND ((HRESULT)0x887A0002)
+#define DXGI_ERROR_UNSUPPORTED ((HRESULT)0x887A0004)
+#define DXGI_ERROR_DEVICE_REMOVED ((HRESULT)0x887A0005)
+
+struct IDXGIObject : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE GetParent(REFIID riid, void** parent) = 0;
+};
+
+struct IDXGIDeviceSubObject : IDXGIObject {};
+
+struct IDXGIResource : IDXGIDeviceSubObject {
+    virtual HRESULT STDMETHODCALLTYPE GetSharedHandle(HANDLE* sharedHandle) = 0;
+};
+
+struct IDXGIAdapter : IDXGIObject {};
+
+struct IDXGIDevice : IDXGIObject {
+    virtual HRESULT STDMETHODCALLTYPE GetAdapter(IDXGIAdapter** adapter) = 0;
+};
+
+struct IDXGISwapChain : IDXGIDeviceSubObject {
+    virtual HRESULT STDMETHODCALLTYPE Present(UINT syncInterval, UINT flags) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetBuffer(UINT buffer, REFIID riid, void** surface) = 0;
+    virtual HRESULT STDMETHODCALLTYPE ResizeBuffers(UINT bufferCount, UINT width, UINT height,
+                                                    DXGI_FORMAT newFormat, UINT swapChainFlags) = 0;
+};
+
+struct IDXGIFactory : IDXGIObject {
+    virtual HRESULT STDMETHODCALLTYPE CreateSwapChain(IUnknown* device, DXGI_SWAP_CHAIN_DESC* desc,
+                                                      IDXGISwapChain** swapChain) = 0;
+};
+
+PLATFORM_API const IID IID_IDXGIObject;
+PLATFORM_API const IID IID_IDXGIDeviceSubObject;
+PLATFORM_API const IID IID_IDXGIResource;
+PLATFORM_API const IID IID_IDXGIAdapter;
+PLATFORM_API const IID IID_IDXGIDevice;
+PLATFORM_API const IID IID_IDXGISwapChain;
+PLATFORM_API const IID IID_IDXGIFactory;
+PLATFORM_API const IID IID_IDXGIFactory1;
+PLATFORM_API const IID IID_IDXGIFactory2;

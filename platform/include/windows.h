@@ -1,0 +1,73 @@
+// Linux stand-in for the few Win32 and COM basics the library uses.
+// Widths follow the Windows LLP64 model, not the host's: LONG and ULONG
+// stay 32-bit even though `long` is 64-bit here.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+#include <string.h>
+
+#define STDMETHODCALLTYPE
+#define WINAPI
+
+typedef uint8_t BYTE;
+typedef int32_t BOOL;
+typedef int32_t INT;
+typedef uint32_t UINT;
+typedef int32_t LONG;
+typedef uint32_t ULONG;
+typedef uint32_t DWORD;
+typedef uint64_t UINT64;
+typedef float FLOAT;
+typedef size_t SIZE_T;
+typedef void* HANDLE;
+typedef void* HMODULE;
+typedef const char* LPCSTR;
+typedef const void* LPCVOID;
+typedef void* LPVOID;
+typedef int32_t HRESULT;
+
+struct HWND__;
+typedef HWND__* HWND;
+
+#define TRUE 1
+#define FALSE 0
+
+#define SUCCEEDED(hr) (((HRESULT)(hr)) >= 0)
+#define FAILED(hr) (((HRESULT)(hr)) < 0)
+
+#define S_OK ((HRESULT)0)
+#define S_FALSE ((HRESULT)1)
+#define E_NOTIMPL ((HRESULT)0x80004001)
+#define E_NOINTERFACE ((HRESULT)0x80004002)
+#define E_POINTER ((HRESULT)0x80004003)
+#define E_FAIL ((HRESULT)0x80004005)
+#define E_ACCESSDENIED ((HRESULT)0x80070005)
+#define E_OUTOFMEMORY ((HRESULT)0x8007000E)
+#define E_INVALIDARG ((HRESULT)0x80070057)
+
+struct GUID {
+    uint32_t Data1;
+    uint16_t Data2;
+    uint16_t Data3;
+    uint8_t Data4[8];
+};
+typedef GUID IID;
+typedef const IID& REFIID;
+
+inline bool IsEqualGUID(REFIID a, REFIID b) { return memcmp(&a, &b, sizeof(GUID)) == 0; }
+inline bool operator==(REFIID a, REFIID b) { return IsEqualGUID(a, b); }
+inline bool operator!=(REFIID a, REFIID b) { return !IsEqualGUID(a, b); }
+
+#define PLATFORM_API extern "C" __attribute__((visibility("default")))
+
+struct IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) = 0;
+    virtual ULONG STDMETHODCALLTYPE AddRef() = 0;
+    virtual ULONG STDMETHODCALLTYPE Release() = 0;
+
+protected:
+    ~IUnknown() = default;
+};
+
+PLATFORM_API const IID IID_IUnknown;

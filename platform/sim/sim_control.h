@@ -1,0 +1,73 @@
+// Test-facing controls of the simulated platform: the call log, the ledger of
+// live objects and references, fault injection and platform settings.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <windows.h>
+#include <d3d11.h>
+#include <dxgi1_4.h>
+
+#define SIM_API __attribute__((visibility("default")))
+
+namespace sim {
+
+struct Call {
+    std::string name;   // "IDXGISwapChain::Present", "D3DCompile", "Release", ...
+    std::string object; // label of the object called, "" for free functions
+    std::string args;   // the arguments as text, pointers as object labels
+    bool returnsHresult;
+    HRESULT result;     // for AddRef and Release: the new reference count
+    std::string text() const; // "name(args)"
+};
+
+// Clears the log, every pending fault and every setting. Object labels start
+// again from 1 when no object is alive.
+SIM_API void reset();
+
+SIM_API const std::vector<Call>& calls();
+SIM_API size_t callCount(const std::string& name);
+// "name(args)" of every call from position `from` on, optionally only those
+// whose name is in `names`.
+SIM_API std::vector<std::string> callTexts(size_t from = 0, const std::vector<std::string>& names = {});
+SIM_API std::string logText(size_t from = 0);
+
+// Faults. `nth` counts calls of that name from the moment the fault is set,
+// starting at 1; `position` is a call's index in the log. A negative HRESULT
+// makes the call fail without effect and with empty outputs; a non-negative
+// one lets it do its work and return that code.
+SIM_API void injectResult(const std::string& name, int nth, HRESULT hr);
+SIM_API void injectResultAt(size_t position, HRESULT hr);
+// QueryInterface (or any call with one output) succeeds with a null output.
+SIM_API void injectNullOutput(const std::string& name, int nth);
+SIM_API void injectNullOutputAt(size_t position);
+// The nth D3DCompile from now returns a diagnostics blob holding `text`;
+// it fails with `hr` when that is negative, else succeeds with warnings.
+SIM_API void injectDiagnostics(int nth, const std::string& text, HRESULT hr);
+
+// Settings.
+SIM_API void setTearingSupported(bool supported);
+SIM_API void setFeatureLevel(D3D_FEATURE_LEVEL level);
+SIM_API void setWindowClientSize(HWND window, UINT width, UINT height);
+SIM_API void setColorSpaceSupport(DXGI_COLOR_SPACE_TYPE colorSpace, UINT flags);
+
+// The ledger: objects that still have references from outside the platform.
+SIM_API size_t liveObjects();
+SIM_API unsigned long outstandingReferences();
+SIM_API std::string ledger();
+// Misuse seen by the platform: over-release, unknown pointers, ...
+SIM_API std::vector<std::string> misuses();
+
+// Inspection, never logged.
+SIM_API std::string label(const void* object);
+SIM_API ULONG refCount(const void* object);
+SIM_API bool describeTexture(const void* texture, D3D11_TEXTURE2D_DESC* desc);
+SIM_API bool describeSwapChain(const void* swapChain, DXGI_SWAP_CHAIN_DESC* desc);
+SIM_API DXGI_COLOR_SPACE_TYPE currentColorSpace(const void* swapChain);
+// Label of the render target bound in slot 0 of an immediate context, "" for none.
+SIM_API std::string boundRenderTarget(const void* immediateContext);
+SIM_API D3D11_VIEWPORT lastViewport(const void* immediateContext);
+SIM_API unsigned long presentCount(const void* swapChain);
+
+} // namespace sim

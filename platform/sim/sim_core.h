@@ -1,0 +1,129 @@
+// Internals shared by the simulated platform's sources: the object model with
+// its reference counts, the registry of interface pointers and the call log.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "sim_control.h"
+
+namespace sim {
+
+enum class Type { Device, Context, Adapter, Factory, SwapChain, Texture, ShaderResourceView, RenderTargetView,
+                  VertexShader, PixelShader, Blob };
+
+// Every platform object has two counts. `refs` is the public COM count the
+// caller sees; `holds` are references the platform keeps for itself (a view on
+// its resource, a pipeline binding on what is bound, a swap chain on its
+// buffers). An object goes away when both are zero. The ledger counts refs.
+struct Object {
+    Object(Type type, const char* kind);
+    virtual ~Object();
+
+    Type type;
+    std::string kind;
+    int serial;
+    ULONG refs = 1;
+    ULONG holds = 0;
+
+    std::string label() const;
+    void registerInterface(const void* iface);
+    virtual void* interfaceFor(REFIID iid) = 0;
+    // Gives back the holds this object keeps on others, just before it goes.
+    virtual void detach() {}
+
+    HRESULT queryInterface(const char* name, REFIID iid, void** out);
+    ULONG addRef();
+    ULONG release();
+    void hold();
+    void unhold();
+    void freeIfUnused();
+};
+
+struct Fault {
+    std::string name;
+    int remaining;
+    HRESULT hr;
+    bool nullOutput;
+};
+
+struct Diagnostics {
+    int remaining;
+    std::string text;
+    HRESULT hr;
+};
+
+struct State {
+    std::vector<Call> log;
+    std::vector<Fault> faults;
+    std::map<size_t, Fault> positionalFaults;
+    std::vector<Diagnostics> diagnostics;
+    bool tearingSupported = true;
+    D3D_FEATURE_LEVEL featureLevel = D3D_FEATURE_LEVEL_11_1;
+    std::map<HWND, std::pair<UINT, UINT>> windowSizes;
+    std::map<int, UINT> colorSpaceSupport;
+    std::map<const void*, Object*> interfaces;
+    std::vector<Object*> objects;
+    std::map<HWND, Object*> windowOwners;
+    std::vector<std::string> misuses;
+    int nextSerial = 1;
+    uintptr_t nextSharedHandle = 0x40000000;
+};
+
+State& state();
+void defaultSettings(State& s);
+
+Object* find(const void* iface);
+
+template <typename T>
+T* lookup(const void* iface, const char* caller)
+{
+    if (!iface)
+        return nullptr;
+    Object* object = find(iface);
+    if (!object || object->type != T::kType) {
+        state().misuses.push_back(std::string("unexpected pointer passed to ") + caller);
+        return nullptr;
+    }
+    return static_cast<T*>(object);
+}
+
+std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string describe(const void* iface);
+std::string describe(REFIID iid);
+std::string describe(const D3D11_TEXTURE2D_DESC* desc);
+std::string describe(const DXGI_SWAP_CHAIN_DESC* desc);
+std::string describe(const D3D11_VIEWPORT* viewport);
+std::string hex(unsigned long value);
+
+// One logged call. The fault plan is looked up when the call begins, at the
+// log position it takes.
+class CallScope {
+public:
+    CallScope(const char* name, const Object* object, const std::string& args, bool returnsHresult = true);
+    bool failed() const { return fault_ && fault_->hr < 0 && !fault_->nullOutput; }
+    bool nullOutput() const { return fault_ && fault_->nullOutput; }
+    HRESULT injected() const { return fault_ ? fault_->hr : S_OK; }
+    // The success code to return: an injected informational code, else `hr`.
+    HRESULT succeed(HRESULT hr = S_OK) { return done(fault_ && fault_->hr >= 0 && !fault_->nullOutput ? fault_->hr : hr); }
+    HRESULT done(HRESULT hr);
+    size_t index() const { return index_; }
+
+private:
+    size_t index_;
+    bool hasFault_ = false;
+    Fault faultValue_{};
+    const Fault* fault_ = nullptr;
+};
+
+// The IUnknown methods, forwarded once for every base interface of a class.
+#define SIM_IUNKNOWN(queryName)                                                                   \
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override                     \
+    {                                                                                             \
+        return queryInterface(queryName, iid, out);                                               \
+    }                                                                                             \
+    ULONG STDMETHODCALLTYPE AddRef() override { return addRef(); }                                \
+    ULONG STDMETHODCALLTYPE Release() override { return release(); }
+
+} // namespace sim

@@ -1,0 +1,399 @@
+#include "sim_objects.h"
+
+namespace sim {
+
+namespace {
+
+// Formats the simulated device can render to and share.
+bool isRenderableFormat(UINT format)
+{
+    return isFlipModelFormat(format) || format == DXGI_FORMAT_R32G32B32A32_FLOAT ||
+           format == DXGI_FORMAT_R16G16B16A16_UNORM || format == DXGI_FORMAT_R8G8B8A8_UNORM_SRGB ||
+           format == DXGI_FORMAT_B8G8R8A8_UNORM_SRGB;
+}
+
+std::string describeList(UINT count, const void* const* items)
+{
+    if (!items)
+        return "null";
+    std::string text = "[";
+    for (UINT i = 0; i < count; ++i)
+        text += (i ? ", " : "") + describe(items[i]);
+    return text + "]";
+}
+
+// Compiled code, as the simulated compiler writes it: "SIMDXBC:<target>:<entry>".
+bool bytecodeIsFor(const void* bytecode, SIZE_T length, const char* stage, D3D_FEATURE_LEVEL level)
+{
+    static const char magic[] = "SIMDXBC:";
+    const size_t magicLength = sizeof magic - 1;
+    if (!bytecode || length < magicLength + 6)
+        return false;
+    const std::string code(static_cast<const char*>(bytecode), length);
+    if (code.compare(0, magicLength, magic) != 0 || code.compare(magicLength, 3, stage) != 0)
+        return false;
+    const bool shaderModel5 = code.compare(magicLength + 3, 3, "5_0") == 0;
+    return !shaderModel5 || level >= D3D_FEATURE_LEVEL_11_0;
+}
+
+} // namespace
+
+// --- device ------------------------------------------------------------------
+
+Device::Device(Adapter* adapter, D3D_FEATURE_LEVEL featureLevel)
+    : Object(Type::Device, "Device"), adapter(adapter), featureLevel(featureLevel)
+{
+    registerInterface(static_cast<ID3D11Device*>(this));
+    registerInterface(static_cast<IDXGIDevice*>(this));
+    adapter->hold();
+}
+
+void* Device::interfaceFor(REFIID iid)
+{
+    if (iid == IID_IUnknown || iid == IID_ID3D11Device)
+        return static_cast<ID3D11Device*>(this);
+    if (iid == IID_IDXGIDevice || iid == IID_IDXGIObject)
+        return static_cast<IDXGIDevice*>(this);
+    return nullptr;
+}
+
+void Device::detach()
+{
+    if (context) {
+        Context* owned = context;
+        context = nullptr;
+        owned->device = nullptr;
+        owned->unhold();
+    }
+    adapter->unhold();
+}
+
+HRESULT Device::CreateTexture2D(const D3D11_TEXTURE2D_DESC* desc, const D3D11_SUBRESOURCE_DATA* initialData,
+                                ID3D11Texture2D** texture)
+{
+    CallScope call("ID3D11Device::CreateTexture2D", this,
+                   describe(desc) + ", " + (initialData ? "data" : "null") + ", " + (texture ? "out" : "null"));
+    if (texture)
+        *texture = nullptr;
+    if (call.failed())
+        return call.done(call.injected());
+    if (!desc || desc->Width == 0 || desc->Height == 0 || desc->Width > D3D11_REQ_TEXTURE2D_U_OR_V_DIMENSION ||
+        desc->Height > D3D11_REQ_TEXTURE2D_U_OR_V_DIMENSION || desc->MipLevels > 1 || desc->ArraySize == 0 ||
+        desc->SampleDesc.Count != 1 || !isRenderableFormat(desc->Format))
+        return call.done(E_INVALIDARG);
+    const UINT shareFlags = D3D11_RESOURCE_MISC_SHARED | D3D11_RESOURCE_MISC_SHARED_KEYEDMUTEX;
+    if ((desc->MiscFlags & shareFlags) == shareFlags)
+        return call.done(E_INVALIDARG);
+    if (!texture)
+        return call.done(S_FALSE);
+    Texture* created = new Texture("Texture2D", *desc);
+    if (desc->MiscFlags & shareFlags) {
+        state().nextSharedHandle += 4;
+        created->sharedHandle = reinterpret_cast<HANDLE>(state().nextSharedHandle);
+    }
+    *texture = created;
+    return call.succeed();
+}
+
+HRESULT Device::CreateShaderResourceView(ID3D11Resource* resource, const D3D11_SHADER_RESOURCE_VIEW_DESC* desc,
+                                         ID3D11ShaderResourceView** view)
+{
+    CallScope call("ID3D11Device::CreateShaderResourceView", this,
+                   describe(resource) + ", " + (desc ? "desc" : "null") + ", " + (view ? "out" : "null"));
+    if (view)
+        *view = nullptr;
+    if (call.failed())
+        return call.done(call.injected());
+    Texture* texture = lookup<Texture>(resource, "CreateShaderResourceView");
+    // A view description is outside what the simulation models.
+    if (!texture || desc || !(texture->desc.BindFlags & D3D11_BIND_SHADER_RESOURCE))
+        return call.done(E_INVALIDARG);
+    if (!view)
+        return call.done(S_FALSE);
+    *view = new ShaderResourceView("ShaderResourceView", texture);
+    return call.succeed();
+}
+
+HRESULT Device::CreateRenderTargetView(ID3D11Resource* resource, const D3D11_RENDER_TARGET_VIEW_DESC* desc,
+                                       ID3D11RenderTargetView** view)
+{
+    CallScope call("ID3D11Device::CreateRenderTargetView", this,
+                   describe(resource) + ", " + (desc ? "desc" : "null") + ", " + (view ? "out" : "null"));
+    if (view)
+        *view = nullptr;
+    if (call.failed())
+        return call.done(call.injected());
+    Texture* texture = lookup<Texture>(resource, "CreateRenderTargetView");
+    if (!texture || desc || !(texture->desc.BindFlags & D3D11_BIND_RENDER_TARGET))
+        return call.done(E_INVALIDARG);
+    if (!view)
+        return call.done(S_FALSE);
+    *view = new RenderTargetView("RenderTargetView", texture);
+    return call.succeed();
+}
+
+HRESULT Device::CreateVertexShader(const void* bytecode, SIZE_T length, ID3D11ClassLinkage* linkage,
+                                   ID3D11VertexShader** shader)
+{
+    CallScope call("ID3D11Device::CreateVertexShader", this,
+                   format("code, %zu, %s, %s", length, linkage ? "linkage" : "null", shader ? "out" : "null"));
+    if (shader)
+        *shader = nullptr;
+    if (call.failed())
+        return call.done(call.injected());
+    if (!bytecodeIsFor(bytecode, length, "vs_", featureLevel))
+        return call.done(E_INVALIDARG);
+    if (!shader)
+        return call.done(S_FALSE);
+    *shader = new VertexShader("VertexShader");
+    return call.succeed();
+}
+
+HRESULT Device::CreatePixelShader(const void* bytecode, SIZE_T length, ID3D11ClassLinkage* linkage,
+                                  ID3D11PixelShader** shader)
+{
+    CallScope call("ID3D11Device::CreatePixelShader", this,
+                   format("code, %zu, %s, %s", length, linkage ? "linkage" : "null", shader ? "out" : "null"));
+    if (shader)
+        *shader = nullptr;
+    if (call.failed())
+        return call.done(call.injected());
+    if (!bytecodeIsFor(bytecode, length, "ps_", featureLevel))
+        return call.done(E_INVALIDARG);
+    if (!shader)
+        return call.done(S_FALSE);
+    *shader = new PixelShader("PixelShader");
+    return call.succeed();
+}
+
+HRESULT Device::GetParent(REFIID iid, void** parent)
+{
+    return adapter->QueryInterface(iid, parent);
+}
+
+HRESULT Device::GetAdapter(IDXGIAdapter** out)
+{
+    CallScope call("IDXGIDevice::GetAdapter", this, out ? "out" : "null");
+    if (!out)
+        return call.done(DXGI_ERROR_INVALID_CALL);
+    *out = nullptr;
+    if (call.failed())
+        return call.done(call.injected());
+    ++adapter->refs;
+    *out = adapter;
+    return call.succeed();
+}
+
+// --- immediate context ---------------------------------------------------------
+
+Context::Context(Device* device) : Object(Type::Context, "DeviceContext"), device(device)
+{
+    registerInterface(static_cast<ID3D11DeviceContext*>(this));
+}
+
+void* Context::interfaceFor(REFIID iid)
+{
+    return iid == IID_IUnknown || iid == IID_ID3D11DeviceChild || iid == IID_ID3D11DeviceContext
+               ? static_cast<ID3D11DeviceContext*>(this)
+               : nullptr;
+}
+
+void Context::bind(Object*& slot, Object* object)
+{
+    Object* previous = slot;
+    slot = object;
+    if (object)
+        object->hold();
+    if (previous)
+        previous->unhold();
+}
+
+void Context::detach()
+{
+    for (Object*& slot : renderTargets)
+        bind(slot, nullptr);
+    for (Object*& slot : shaderResources)
+        bind(slot, nullptr);
+    bind(vertexShader, nullptr);
+    bind(pixelShader, nullptr);
+    if (device)
+        device->context = nullptr;
+}
+
+void Context::PSSetShaderResources(UINT startSlot, UINT numViews, ID3D11ShaderResourceView* const* views)
+{
+    CallScope call("ID3D11DeviceContext::PSSetShaderResources", this,
+                   format("%u, %u, ", startSlot, numViews) +
+                       describeList(numViews, reinterpret_cast<const void* const*>(views)),
+                   false);
+    // The runtime drops a call whose slots run past the end.
+    if (startSlot > D3D11_COMMONSHADER_INPUT_RESOURCE_SLOT_COUNT ||
+        numViews > D3D11_COMMONSHADER_INPUT_RESOURCE_SLOT_COUNT - startSlot)
+        return;
+    for (UINT i = 0; i < numViews; ++i)
+        bind(shaderResources[startSlot + i],
+             views ? lookup<ShaderResourceView>(views[i], "PSSetShaderResources") : nullptr);
+}
+
+void Context::PSSetShader(ID3D11PixelShader* shader, ID3D11ClassInstance* const* instances, UINT numInstances)
+{
+    CallScope call("ID3D11DeviceContext::PSSetShader", this,
+                   describe(shader) + ", " + (instances ? "instances" : "null") + format(", %u", numInstances), false);
+    bind(pixelShader, lookup<PixelShader>(shader, "PSSetShader"));
+}
+
+void Context::VSSetShader(ID3D11VertexShader* shader, ID3D11ClassInstance* const* instances, UINT numInstances)
+{
+    CallScope call("ID3D11DeviceContext::VSSetShader", this,
+                   describe(shader) + ", " + (instances ? "instances" : "null") + format(", %u", numInstances), false);
+    bind(vertexShader, lookup<VertexShader>(shader, "VSSetShader"));
+}
+
+void Context::Draw(UINT vertexCount, UINT startVertex)
+{
+    CallScope call("ID3D11DeviceContext::Draw", this, format("%u, %u", vertexCount, startVertex), false);
+    ++draws;
+}
+
+void Context::IASetInputLayout(ID3D11InputLayout* layout)
+{
+    CallScope call("ID3D11DeviceContext::IASetInputLayout", this, describe(layout), false);
+}
+
+void Context::IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY newTopology)
+{
+    CallScope call("ID3D11DeviceContext::IASetPrimitiveTopology", this, format("%d", static_cast<int>(newTopology)),
+                   false);
+    topology = newTopology;
+}
+
+void Context::OMSetRenderTargets(UINT numViews, ID3D11RenderTargetView* const* views,
+                                 ID3D11DepthStencilView* depthStencil)
+{
+    CallScope call("ID3D11DeviceContext::OMSetRenderTargets", this,
+                   format("%u, ", numViews) + describeList(numViews, reinterpret_cast<const void* const*>(views)) +
+                       ", " + describe(depthStencil),
+                   false);
+    if (numViews > D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT)
+        return;
+    // Every slot is replaced: the ones past numViews are unbound.
+    for (UINT i = 0; i < D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT; ++i) {
+        Object* view = i < numViews && views ? lookup<RenderTargetView>(views[i], "OMSetRenderTargets") : nullptr;
+        bind(renderTargets[i], view);
+    }
+}
+
+void Context::RSSetViewports(UINT numViewports, const D3D11_VIEWPORT* viewports)
+{
+    CallScope call("ID3D11DeviceContext::RSSetViewports", this,
+                   format("%u, ", numViewports) + (numViewports && viewports ? describe(viewports) : "null"), false);
+    if (numViewports && viewports)
+        viewport = viewports[0];
+}
+
+// --- textures -------------------------------------------------------------------
+
+Texture::Texture(const char* kind, const D3D11_TEXTURE2D_DESC& desc) : Object(Type::Texture, kind), desc(desc)
+{
+    registerInterface(static_cast<ID3D11Texture2D*>(this));
+    registerInterface(static_cast<IDXGIResource*>(this));
+}
+
+void* Texture::interfaceFor(REFIID iid)
+{
+    if (iid == IID_IUnknown || iid == IID_ID3D11DeviceChild || iid == IID_ID3D11Resource || iid == IID_ID3D11Texture2D)
+        return static_cast<ID3D11Texture2D*>(this);
+    if (iid == IID_IDXGIResource || iid == IID_IDXGIDeviceSubObject || iid == IID_IDXGIObject)
+        return static_cast<IDXGIResource*>(this);
+    return nullptr;
+}
+
+void Texture::GetDesc(D3D11_TEXTURE2D_DESC* out)
+{
+    CallScope call("ID3D11Texture2D::GetDesc", this, out ? "out" : "null", false);
+    if (out)
+        *out = desc;
+}
+
+HRESULT Texture::GetParent(REFIID iid, void** parent)
+{
+    CallScope call("IDXGIResource::GetParent", this, describe(iid));
+    if (parent)
+        *parent = nullptr;
+    return call.done(E_NOINTERFACE);
+}
+
+HRESULT Texture::GetSharedHandle(HANDLE* handle)
+{
+    CallScope call("IDXGIResource::GetSharedHandle", this, handle ? "out" : "null");
+    if (!handle)
+        return call.done(E_INVALIDARG);
+    if (call.failed())
+        return call.done(call.injected());
+    if (!sharedHandle)
+        return call.done(E_INVALIDARG);
+    *handle = sharedHandle;
+    return call.succeed();
+}
+
+} // namespace sim
+
+// --- entry point ------------------------------------------------------------------
+
+using namespace sim;
+
+HRESULT WINAPI D3D11CreateDevice(IDXGIAdapter* adapter, D3D_DRIVER_TYPE driverType, HMODULE software, UINT flags,
+                                 const D3D_FEATURE_LEVEL* featureLevels, UINT featureLevelCount, UINT sdkVersion,
+                                 ID3D11Device** device, D3D_FEATURE_LEVEL* featureLevel,
+                                 ID3D11DeviceContext** immediateContext)
+{
+    CallScope call("D3D11CreateDevice", nullptr,
+                   format("%s, %d, %s, 0x%X, %s, %u, %u, %s, %s, %s", describe(adapter).c_str(),
+                          static_cast<int>(driverType), software ? "module" : "null", flags,
+                          featureLevels ? "levels" : "null", featureLevelCount, sdkVersion, device ? "out" : "null",
+                          featureLevel ? "out" : "null", immediateContext ? "out" : "null"));
+    if (device)
+        *device = nullptr;
+    if (immediateContext)
+        *immediateContext = nullptr;
+    if (call.failed())
+        return call.done(call.injected());
+    if (sdkVersion != D3D11_SDK_VERSION || (adapter && driverType != D3D_DRIVER_TYPE_UNKNOWN) ||
+        (!adapter && driverType == D3D_DRIVER_TYPE_UNKNOWN) ||
+        (software && driverType != D3D_DRIVER_TYPE_SOFTWARE) || (featureLevels && featureLevelCount == 0))
+        return call.done(E_INVALIDARG);
+
+    D3D_FEATURE_LEVEL reached = state().featureLevel;
+    if (featureLevels) {
+        UINT i = 0;
+        while (i < featureLevelCount && featureLevels[i] > state().featureLevel)
+            ++i;
+        if (i == featureLevelCount)
+            return call.done(E_INVALIDARG);
+        reached = featureLevels[i];
+    }
+    if (featureLevel)
+        *featureLevel = reached;
+    if (!device && !immediateContext)
+        return call.done(S_FALSE);
+
+    Factory* factory = new Factory;
+    Adapter* ownAdapter = new Adapter(factory);
+    factory->refs = 0;
+    Device* created = new Device(ownAdapter, reached);
+    ownAdapter->refs = 0;
+    Context* context = new Context(created);
+    created->context = context;
+    context->hold();
+    if (immediateContext)
+        *immediateContext = context;
+    else
+        context->refs = 0;
+    if (device) {
+        *device = created;
+    } else {
+        created->refs = 0;
+        created->freeIfUnused();
+    }
+    return call.succeed();
+}

@@ -1,0 +1,264 @@
+#include "sim_objects.h"
+
+namespace sim {
+
+// --- factory and adapter ----------------------------------------------------------
+
+Factory::Factory() : Object(Type::Factory, "Factory")
+{
+    registerInterface(static_cast<IDXGIFactory*>(this));
+}
+
+void* Factory::interfaceFor(REFIID iid)
+{
+    return iid == IID_IUnknown || iid == IID_IDXGIObject || iid == IID_IDXGIFactory || iid == IID_IDXGIFactory1 ||
+                   iid == IID_IDXGIFactory2
+               ? static_cast<IDXGIFactory*>(this)
+               : nullptr;
+}
+
+HRESULT Factory::GetParent(REFIID iid, void** parent)
+{
+    CallScope call("IDXGIFactory::GetParent", this, describe(iid));
+    if (parent)
+        *parent = nullptr;
+    return call.done(E_NOINTERFACE);
+}
+
+HRESULT Factory::CreateSwapChain(IUnknown* deviceUnknown, DXGI_SWAP_CHAIN_DESC* desc, IDXGISwapChain** swapChain)
+{
+    CallScope call("IDXGIFactory::CreateSwapChain", this,
+                   describe(deviceUnknown) + ", " + describe(desc) + ", " + (swapChain ? "out" : "null"));
+    if (!swapChain || !desc)
+        return call.done(DXGI_ERROR_INVALID_CALL);
+    *swapChain = nullptr;
+    if (call.failed())
+        return call.done(call.injected());
+    Device* device = lookup<Device>(deviceUnknown, "CreateSwapChain");
+    if (!device || !desc->OutputWindow)
+        return call.done(DXGI_ERROR_INVALID_CALL);
+
+    const bool flipModel =
+        desc->SwapEffect == DXGI_SWAP_EFFECT_FLIP_DISCARD || desc->SwapEffect == DXGI_SWAP_EFFECT_FLIP_SEQUENTIAL;
+    if (flipModel && (desc->BufferCount < 2 || desc->BufferCount > 16 || desc->SampleDesc.Count != 1 ||
+                      !isFlipModelFormat(desc->BufferDesc.Format)))
+        return call.done(DXGI_ERROR_INVALID_CALL);
+    if (!flipModel && desc->BufferCount < 1)
+        return call.done(DXGI_ERROR_INVALID_CALL);
+    if ((desc->Flags & DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING) && (!flipModel || !state().tearingSupported))
+        return call.done(DXGI_ERROR_INVALID_CALL);
+    // One swap chain per window.
+    if (state().windowOwners.count(desc->OutputWindow))
+        return call.done(E_ACCESSDENIED);
+
+    DXGI_SWAP_CHAIN_DESC actual = *desc;
+    const std::pair<UINT, UINT> client = windowClientSize(desc->OutputWindow);
+    if (actual.BufferDesc.Width == 0)
+        actual.BufferDesc.Width = client.first;
+    if (actual.BufferDesc.Height == 0)
+        actual.BufferDesc.Height = client.second;
+    SwapChain* created = new SwapChain(device, actual);
+    *swapChain = created;
+    return call.succeed();
+}
+
+Adapter::Adapter(Factory* factory) : Object(Type::Adapter, "Adapter"), factory(factory)
+{
+    registerInterface(static_cast<IDXGIAdapter*>(this));
+    factory->hold();
+}
+
+void* Adapter::interfaceFor(REFIID iid)
+{
+    return iid == IID_IUnknown || iid == IID_IDXGIObject || iid == IID_IDXGIAdapter ? static_cast<IDXGIAdapter*>(this)
+                                                                                      : nullptr;
+}
+
+void Adapter::detach()
+{
+    factory->unhold();
+}
+
+HRESULT Adapter::GetParent(REFIID iid, void** parent)
+{
+    CallScope call("IDXGIAdapter::GetParent", this, describe(iid) + ", " + (parent ? "out" : "null"));
+    if (!parent)
+        return call.done(E_INVALIDARG);
+    *parent = nullptr;
+    if (call.failed())
+        return call.done(call.injected());
+    void* iface = factory->interfaceFor(iid);
+    if (!iface)
+        return call.done(E_NOINTERFACE);
+    ++factory->refs;
+    *parent = iface;
+    return call.succeed();
+}
+
+// --- swap chain ---------------------------------------------------------------------
+
+SwapChain::SwapChain(Device* device, const DXGI_SWAP_CHAIN_DESC& desc)
+    : Object(Type::SwapChain, "SwapChain"), device(device), desc(desc)
+{
+    registerInterface(static_cast<IDXGISwapChain3*>(this));
+    device->hold();
+    state().windowOwners[desc.OutputWindow] = this;
+    createBuffers();
+}
+
+void* SwapChain::interfaceFor(REFIID iid)
+{
+    return iid == IID_IUnknown || iid == IID_IDXGIObject || iid == IID_IDXGIDeviceSubObject ||
+                   iid == IID_IDXGISwapChain || iid == IID_IDXGISwapChain3
+               ? static_cast<IDXGISwapChain3*>(this)
+               : nullptr;
+}
+
+void SwapChain::detach()
+{
+    state().windowOwners.erase(desc.OutputWindow);
+    dropBuffers();
+    device->unhold();
+}
+
+void SwapChain::createBuffers()
+{
+    D3D11_TEXTURE2D_DESC buffer = {};
+    buffer.Width = desc.BufferDesc.Width;
+    buffer.Height = desc.BufferDesc.Height;
+    buffer.MipLevels = 1;
+    buffer.ArraySize = 1;
+    buffer.Format = desc.BufferDesc.Format;
+    buffer.SampleDesc.Count = 1;
+    buffer.Usage = D3D11_USAGE_DEFAULT;
+    buffer.BindFlags = D3D11_BIND_RENDER_TARGET | (desc.BufferUsage & DXGI_USAGE_SHADER_INPUT ? UINT(D3D11_BIND_SHADER_RESOURCE) : 0u);
+    for (UINT i = 0; i < desc.BufferCount; ++i) {
+        Texture* texture = new Texture("BackBuffer", buffer);
+        texture->refs = 0;
+        texture->hold();
+        buffers.push_back(texture);
+    }
+}
+
+void SwapChain::dropBuffers()
+{
+    std::vector<Texture*> old;
+    old.swap(buffers);
+    for (Texture* texture : old)
+        texture->unhold();
+}
+
+// A buffer is in use while the caller holds a reference to it or while any
+// view of it exists; a view that is still bound on the immediate context
+// exists even after its last public reference is gone.
+bool SwapChain::buffersInUse() const
+{
+    for (const Texture* texture : buffers) {
+        if (texture->refs > 0 || texture->holds > 1)
+            return true;
+    }
+    return false;
+}
+
+HRESULT SwapChain::GetParent(REFIID iid, void** parent)
+{
+    CallScope call("IDXGISwapChain::GetParent", this, describe(iid));
+    if (parent)
+        *parent = nullptr;
+    return call.done(E_NOINTERFACE);
+}
+
+HRESULT SwapChain::Present(UINT syncInterval, UINT flags)
+{
+    CallScope call("IDXGISwapChain::Present", this, format("%u, 0x%X", syncInterval, flags));
+    if (call.failed())
+        return call.done(call.injected());
+    if (syncInterval > 4)
+        return call.done(DXGI_ERROR_INVALID_CALL);
+    if ((flags & DXGI_PRESENT_ALLOW_TEARING) &&
+        (!(desc.Flags & DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING) || syncInterval != 0))
+        return call.done(DXGI_ERROR_INVALID_CALL);
+    ++presents;
+    return call.succeed();
+}
+
+HRESULT SwapChain::GetBuffer(UINT index, REFIID iid, void** surface)
+{
+    CallScope call("IDXGISwapChain::GetBuffer", this,
+                   format("%u, ", index) + describe(iid) + ", " + (surface ? "out" : "null"));
+    if (!surface)
+        return call.done(DXGI_ERROR_INVALID_CALL);
+    *surface = nullptr;
+    if (call.failed())
+        return call.done(call.injected());
+    // With the discard flip model only buffer 0 can be reached.
+    const UINT reachable = desc.SwapEffect == DXGI_SWAP_EFFECT_FLIP_DISCARD ? 1 : desc.BufferCount;
+    if (index >= reachable)
+        return call.done(DXGI_ERROR_INVALID_CALL);
+    void* iface = buffers[index]->interfaceFor(iid);
+    if (!iface)
+        return call.done(E_NOINTERFACE);
+    ++buffers[index]->refs;
+    *surface = iface;
+    return call.succeed();
+}
+
+HRESULT SwapChain::ResizeBuffers(UINT bufferCount, UINT width, UINT height, DXGI_FORMAT format, UINT flags)
+{
+    CallScope call("IDXGISwapChain::ResizeBuffers", this,
+                   sim::format("%u, %u, %u, %u, 0x%X", bufferCount, width, height, static_cast<UINT>(format), flags));
+    if (call.failed())
+        return call.done(call.injected());
+    if (buffersInUse())
+        return call.done(DXGI_ERROR_INVALID_CALL);
+    // The tearing flag can be neither added nor removed after creation.
+    if ((flags ^ desc.Flags) & DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING)
+        return call.done(DXGI_ERROR_INVALID_CALL);
+    if (bufferCount != 0 && (bufferCount < 2 || bufferCount > 16))
+        return call.done(DXGI_ERROR_INVALID_CALL);
+    if (format != DXGI_FORMAT_UNKNOWN && !isFlipModelFormat(format))
+        return call.done(DXGI_ERROR_INVALID_CALL);
+    const std::pair<UINT, UINT> client = windowClientSize(desc.OutputWindow);
+    const UINT newWidth = width ? width : client.first;
+    const UINT newHeight = height ? height : client.second;
+    if (newWidth > D3D11_REQ_TEXTURE2D_U_OR_V_DIMENSION || newHeight > D3D11_REQ_TEXTURE2D_U_OR_V_DIMENSION)
+        return call.done(E_INVALIDARG);
+
+    dropBuffers();
+    if (bufferCount)
+        desc.BufferCount = bufferCount;
+    if (format != DXGI_FORMAT_UNKNOWN)
+        desc.BufferDesc.Format = format;
+    desc.BufferDesc.Width = newWidth;
+    desc.BufferDesc.Height = newHeight;
+    desc.Flags = flags;
+    createBuffers();
+    return call.succeed();
+}
+
+HRESULT SwapChain::CheckColorSpaceSupport(DXGI_COLOR_SPACE_TYPE space, UINT* support)
+{
+    CallScope call("IDXGISwapChain3::CheckColorSpaceSupport", this,
+                   sim::format("%d, %s", static_cast<int>(space), support ? "out" : "null"));
+    if (!support)
+        return call.done(E_INVALIDARG);
+    if (call.failed())
+        return call.done(call.injected());
+    auto it = state().colorSpaceSupport.find(space);
+    *support = it == state().colorSpaceSupport.end() ? 0 : it->second;
+    return call.succeed();
+}
+
+HRESULT SwapChain::SetColorSpace1(DXGI_COLOR_SPACE_TYPE space)
+{
+    CallScope call("IDXGISwapChain3::SetColorSpace1", this, sim::format("%d", static_cast<int>(space)));
+    if (call.failed())
+        return call.done(call.injected());
+    auto it = state().colorSpaceSupport.find(space);
+    if (it == state().colorSpaceSupport.end() || !(it->second & DXGI_SWAP_CHAIN_COLOR_SPACE_SUPPORT_FLAG_PRESENT))
+        return call.done(DXGI_ERROR_UNSUPPORTED);
+    colorSpace = space;
+    return call.succeed();
+}
+
+} // namespace sim

@@ -1,0 +1,200 @@
+// The simulated platform's object classes.
+#pragma once
+
+#include <d3dcompiler.h>
+
+#include "sim_core.h"
+
+namespace sim {
+
+struct Adapter;
+struct Factory;
+struct Context;
+struct Texture;
+
+struct Device final : ID3D11Device, IDXGIDevice, Object {
+    static constexpr Type kType = Type::Device;
+    Device(Adapter* adapter, D3D_FEATURE_LEVEL featureLevel);
+    SIM_IUNKNOWN("ID3D11Device::QueryInterface")
+    void* interfaceFor(REFIID iid) override;
+    void detach() override;
+
+    HRESULT STDMETHODCALLTYPE CreateTexture2D(const D3D11_TEXTURE2D_DESC* desc, const D3D11_SUBRESOURCE_DATA* initialData,
+                                              ID3D11Texture2D** texture) override;
+    HRESULT STDMETHODCALLTYPE CreateShaderResourceView(ID3D11Resource* resource,
+                                                       const D3D11_SHADER_RESOURCE_VIEW_DESC* desc,
+                                                       ID3D11ShaderResourceView** view) override;
+    HRESULT STDMETHODCALLTYPE CreateRenderTargetView(ID3D11Resource* resource, const D3D11_RENDER_TARGET_VIEW_DESC* desc,
+                                                     ID3D11RenderTargetView** view) override;
+    HRESULT STDMETHODCALLTYPE CreateVertexShader(const void* bytecode, SIZE_T length, ID3D11ClassLinkage* linkage,
+                                                 ID3D11VertexShader** shader) override;
+    HRESULT STDMETHODCALLTYPE CreatePixelShader(const void* bytecode, SIZE_T length, ID3D11ClassLinkage* linkage,
+                                                ID3D11PixelShader** shader) override;
+    HRESULT STDMETHODCALLTYPE GetParent(REFIID iid, void** parent) override;
+    HRESULT STDMETHODCALLTYPE GetAdapter(IDXGIAdapter** adapter) override;
+
+    Adapter* adapter;
+    Context* context = nullptr;
+    D3D_FEATURE_LEVEL featureLevel;
+};
+
+struct Context final : ID3D11DeviceContext, Object {
+    static constexpr Type kType = Type::Context;
+    explicit Context(Device* device);
+    SIM_IUNKNOWN("ID3D11DeviceContext::QueryInterface")
+    void* interfaceFor(REFIID iid) override;
+    void detach() override;
+
+    void STDMETHODCALLTYPE PSSetShaderResources(UINT startSlot, UINT numViews,
+                                                ID3D11ShaderResourceView* const* views) override;
+    void STDMETHODCALLTYPE PSSetShader(ID3D11PixelShader* shader, ID3D11ClassInstance* const* instances,
+                                       UINT numInstances) override;
+    void STDMETHODCALLTYPE VSSetShader(ID3D11VertexShader* shader, ID3D11ClassInstance* const* instances,
+                                       UINT numInstances) override;
+    void STDMETHODCALLTYPE Draw(UINT vertexCount, UINT startVertex) override;
+    void STDMETHODCALLTYPE IASetInputLayout(ID3D11InputLayout* layout) override;
+    void STDMETHODCALLTYPE IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY topology) override;
+    void STDMETHODCALLTYPE OMSetRenderTargets(UINT numViews, ID3D11RenderTargetView* const* views,
+                                              ID3D11DepthStencilView* depthStencil) override;
+    void STDMETHODCALLTYPE RSSetViewports(UINT numViewports, const D3D11_VIEWPORT* viewports) override;
+
+    // A binding holds what it binds, as the real runtime keeps bound objects alive.
+    void bind(Object*& slot, Object* object);
+
+    Device* device;
+    Object* renderTargets[D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT] = {};
+    Object* shaderResources[D3D11_COMMONSHADER_INPUT_RESOURCE_SLOT_COUNT] = {};
+    Object* vertexShader = nullptr;
+    Object* pixelShader = nullptr;
+    D3D11_VIEWPORT viewport = {};
+    D3D11_PRIMITIVE_TOPOLOGY topology = D3D_PRIMITIVE_TOPOLOGY_UNDEFINED;
+    unsigned long draws = 0;
+};
+
+struct Factory final : IDXGIFactory, Object {
+    static constexpr Type kType = Type::Factory;
+    Factory();
+    SIM_IUNKNOWN("IDXGIFactory::QueryInterface")
+    void* interfaceFor(REFIID iid) override;
+
+    HRESULT STDMETHODCALLTYPE GetParent(REFIID iid, void** parent) override;
+    HRESULT STDMETHODCALLTYPE CreateSwapChain(IUnknown* device, DXGI_SWAP_CHAIN_DESC* desc,
+                                              IDXGISwapChain** swapChain) override;
+};
+
+struct Adapter final : IDXGIAdapter, Object {
+    static constexpr Type kType = Type::Adapter;
+    explicit Adapter(Factory* factory);
+    SIM_IUNKNOWN("IDXGIAdapter::QueryInterface")
+    void* interfaceFor(REFIID iid) override;
+    void detach() override;
+
+    HRESULT STDMETHODCALLTYPE GetParent(REFIID iid, void** parent) override;
+
+    Factory* factory;
+};
+
+struct SwapChain final : IDXGISwapChain3, Object {
+    static constexpr Type kType = Type::SwapChain;
+    SwapChain(Device* device, const DXGI_SWAP_CHAIN_DESC& desc);
+    SIM_IUNKNOWN("IDXGISwapChain::QueryInterface")
+    void* interfaceFor(REFIID iid) override;
+    void detach() override;
+
+    HRESULT STDMETHODCALLTYPE GetParent(REFIID iid, void** parent) override;
+    HRESULT STDMETHODCALLTYPE Present(UINT syncInterval, UINT flags) override;
+    HRESULT STDMETHODCALLTYPE GetBuffer(UINT buffer, REFIID iid, void** surface) override;
+    HRESULT STDMETHODCALLTYPE ResizeBuffers(UINT bufferCount, UINT width, UINT height, DXGI_FORMAT format,
+                                            UINT flags) override;
+    HRESULT STDMETHODCALLTYPE CheckColorSpaceSupport(DXGI_COLOR_SPACE_TYPE colorSpace, UINT* support) override;
+    HRESULT STDMETHODCALLTYPE SetColorSpace1(DXGI_COLOR_SPACE_TYPE colorSpace) override;
+
+    void createBuffers();
+    void dropBuffers();
+    bool buffersInUse() const;
+
+    Device* device;
+    DXGI_SWAP_CHAIN_DESC desc;
+    std::vector<Texture*> buffers;
+    DXGI_COLOR_SPACE_TYPE colorSpace = DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P709;
+    unsigned long presents = 0;
+};
+
+struct Texture final : ID3D11Texture2D, IDXGIResource, Object {
+    static constexpr Type kType = Type::Texture;
+    Texture(const char* kind, const D3D11_TEXTURE2D_DESC& desc);
+    SIM_IUNKNOWN("ID3D11Texture2D::QueryInterface")
+    void* interfaceFor(REFIID iid) override;
+
+    void STDMETHODCALLTYPE GetDesc(D3D11_TEXTURE2D_DESC* desc) override;
+    HRESULT STDMETHODCALLTYPE GetParent(REFIID iid, void** parent) override;
+    HRESULT STDMETHODCALLTYPE GetSharedHandle(HANDLE* handle) override;
+
+    D3D11_TEXTURE2D_DESC desc;
+    HANDLE sharedHandle = nullptr;
+};
+
+template <typename Interface, Type T>
+struct View final : Interface, Object {
+    static constexpr Type kType = T;
+    View(const char* kind, Texture* resource) : Object(T, kind), resource(resource)
+    {
+        registerInterface(static_cast<Interface*>(this));
+        resource->hold();
+    }
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
+    {
+        return queryInterface(T == Type::ShaderResourceView ? "ID3D11ShaderResourceView::QueryInterface"
+                                                            : "ID3D11RenderTargetView::QueryInterface",
+                              iid, out);
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return addRef(); }
+    ULONG STDMETHODCALLTYPE Release() override { return release(); }
+    void* interfaceFor(REFIID iid) override
+    {
+        return iid == IID_IUnknown || iid == IID_ID3D11DeviceChild || iid == IID_ID3D11View ? static_cast<Interface*>(this)
+                                                                                             : nullptr;
+    }
+    void detach() override { resource->unhold(); }
+
+    Texture* resource;
+};
+using ShaderResourceView = View<ID3D11ShaderResourceView, Type::ShaderResourceView>;
+using RenderTargetView = View<ID3D11RenderTargetView, Type::RenderTargetView>;
+
+template <typename Interface, Type T>
+struct Shader final : Interface, Object {
+    static constexpr Type kType = T;
+    explicit Shader(const char* kind) : Object(T, kind) { registerInterface(static_cast<Interface*>(this)); }
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
+    {
+        return queryInterface(T == Type::VertexShader ? "ID3D11VertexShader::QueryInterface"
+                                                      : "ID3D11PixelShader::QueryInterface",
+                              iid, out);
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return addRef(); }
+    ULONG STDMETHODCALLTYPE Release() override { return release(); }
+    void* interfaceFor(REFIID iid) override
+    {
+        return iid == IID_IUnknown || iid == IID_ID3D11DeviceChild ? static_cast<Interface*>(this) : nullptr;
+    }
+};
+using VertexShader = Shader<ID3D11VertexShader, Type::VertexShader>;
+using PixelShader = Shader<ID3D11PixelShader, Type::PixelShader>;
+
+struct Blob final : ID3D10Blob, Object {
+    static constexpr Type kType = Type::Blob;
+    Blob(const char* kind, const std::string& bytes);
+    SIM_IUNKNOWN("ID3D10Blob::QueryInterface")
+    void* interfaceFor(REFIID iid) override;
+
+    LPVOID STDMETHODCALLTYPE GetBufferPointer() override;
+    SIZE_T STDMETHODCALLTYPE GetBufferSize() override;
+
+    std::string bytes;
+};
+
+bool isFlipModelFormat(UINT format);
+std::pair<UINT, UINT> windowClientSize(HWND window);
+
+} // namespace sim

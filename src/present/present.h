@@ -1,0 +1,36 @@
+// The Direct3D presentation routines, one source file per concern.
+#pragma once
+
+#include "host/interop_context.h"
+
+// Colour codes carried by the record; only these values occur.
+enum ColorPrimaries : int32_t { Bt709 = 1, Bt2020 = 6 };
+enum TransferFunction : int32_t { Linear = 5, Srgb = 10, Pq = 11 };
+
+// Sizes from the host are raised to at least 1 before they reach the platform.
+inline int32_t atLeastOne(int32_t size)
+{
+    return size < 1 ? 1 : size;
+}
+
+// device_swap_chain.cpp
+bool createDeviceAndSwapChain(InteropContext* ctx);
+
+// blit_shaders.cpp
+extern const char blitShaderSource[];
+bool createBlitShaders(InteropContext* ctx);
+void releaseBlitShaders(InteropContext* ctx);
+
+// interop_surface.cpp
+int32_t createInteropSurface(InteropContext* ctx, int32_t width, int32_t height);
+void releaseInteropSurface(InteropContext* ctx);
+
+// color_space.cpp
+DXGI_COLOR_SPACE_TYPE colorSpaceFor(int32_t primaries, int32_t transfer);
+void applyColorSpace(InteropContext* ctx);
+
+// frame.cpp
+bool presentFrame(InteropContext* ctx);
+
+// resize.cpp
+bool resizeContext(InteropContext* ctx, int32_t width, int32_t height);
