@@ -16,13 +16,13 @@ void* Blob::interfaceFor(REFIID iid)
 
 LPVOID Blob::GetBufferPointer()
 {
-    CallScope call("ID3D10Blob::GetBufferPointer", this, "", false);
+    CallScope call("ID3D10Blob::GetBufferPointer", this, [&] { return std::string(""); }, false);
     return &bytes[0];
 }
 
 SIZE_T Blob::GetBufferSize()
 {
-    CallScope call("ID3D10Blob::GetBufferSize", this, "", false);
+    CallScope call("ID3D10Blob::GetBufferSize", this, [&] { return std::string(""); }, false);
     return bytes.size();
 }
 
@@ -66,11 +66,10 @@ HRESULT WINAPI D3DCompile(LPCVOID srcData, SIZE_T srcDataSize, LPCSTR sourceName
                           ID3DInclude* include, LPCSTR entrypoint, LPCSTR target, UINT flags1, UINT flags2,
                           ID3DBlob** code, ID3DBlob** errorMsgs)
 {
-    CallScope call("D3DCompile", nullptr,
-                   format("%s, %zu, %s, %s, %s, %s, %s, 0x%X, 0x%X, %s, %s", srcData ? "source" : "null", srcDataSize,
+    CallScope call("D3DCompile", nullptr, [&] { return std::string(format("%s, %zu, %s, %s, %s, %s, %s, 0x%X, 0x%X, %s, %s", srcData ? "source" : "null", srcDataSize,
                           sourceName ? sourceName : "null", defines ? "defines" : "null",
                           include ? "include" : "null", entrypoint ? entrypoint : "null", target ? target : "null",
-                          flags1, flags2, code ? "out" : "null", errorMsgs ? "out" : "null"));
+                          flags1, flags2, code ? "out" : "null", errorMsgs ? "out" : "null")); });
     if (code)
         *code = nullptr;
     if (errorMsgs)
@@ -99,6 +98,7 @@ HRESULT WINAPI D3DCompile(LPCVOID srcData, SIZE_T srcDataSize, LPCSTR sourceName
             *errorMsgs = messageBlob(failure);
         return call.done(E_FAIL);
     }
-    *code = new Blob("Code", format("SIMDXBC:%s:%s", target, entrypoint));
+    *code = new Blob(target[0] == 'v' ? "VertexCode" : target[0] == 'p' ? "PixelCode" : "Code",
+                     format("SIMDXBC:%s:%s", target, entrypoint));
     return call.succeed();
 }

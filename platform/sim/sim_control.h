@@ -13,7 +13,7 @@
 
 namespace sim {
 
-struct Call {
+struct SIM_API Call {
     std::string name;   // "IDXGISwapChain::Present", "D3DCompile", "Release", ...
     std::string object; // label of the object called, "" for free functions
     std::string args;   // the arguments as text, pointers as object labels
@@ -33,13 +33,18 @@ SIM_API size_t callCount(const std::string& name);
 SIM_API std::vector<std::string> callTexts(size_t from = 0, const std::vector<std::string>& names = {});
 SIM_API std::string logText(size_t from = 0);
 
+// Logging is on after reset(). Off, calls still count positions and faults
+// still apply; benchmarks turn it off so the log neither grows nor costs.
+SIM_API void setLogging(bool on);
+
 // Faults. `nth` counts calls of that name from the moment the fault is set,
-// starting at 1; `position` is a call's index in the log. A negative HRESULT
+// starting at 1; `position` counts every call since reset() from 0, which is
+// its index in the log while logging stays on. A negative HRESULT
 // makes the call fail without effect and with empty outputs; a non-negative
 // one lets it do its work and return that code.
 SIM_API void injectResult(const std::string& name, int nth, HRESULT hr);
 SIM_API void injectResultAt(size_t position, HRESULT hr);
-// QueryInterface (or any call with one output) succeeds with a null output.
+// A QueryInterface succeeds with a null output.
 SIM_API void injectNullOutput(const std::string& name, int nth);
 SIM_API void injectNullOutputAt(size_t position);
 // The nth D3DCompile from now returns a diagnostics blob holding `text`;

@@ -59,7 +59,7 @@ void Object::registerInterface(const void* iface)
 
 HRESULT Object::queryInterface(const char* name, REFIID iid, void** out)
 {
-    CallScope call(name, this, describe(iid) + ", " + (out ? "out" : "null"));
+    CallScope call(name, this, [&] { return std::string(describe(iid) + ", " + (out ? "out" : "null")); });
     if (!out)
         return call.done(E_POINTER);
     *out = nullptr;
@@ -77,14 +77,14 @@ HRESULT Object::queryInterface(const char* name, REFIID iid, void** out)
 
 ULONG Object::addRef()
 {
-    CallScope call("AddRef", this, "", false);
+    CallScope call("AddRef", this, [&] { return std::string(""); }, false);
     ++refs;
     return static_cast<ULONG>(call.done(static_cast<HRESULT>(refs)));
 }
 
 ULONG Object::release()
 {
-    CallScope call("Release", this, "", false);
+    CallScope call("Release", this, [&] { return std::string(""); }, false);
     if (refs == 0) {
         state().misuses.push_back("over-release of " + label());
         return static_cast<ULONG>(call.done(0));
@@ -138,14 +138,15 @@ bool isFlipModelFormat(UINT format)
 
 // --- the call log and the fault plan ---------------------------------------
 
-CallScope::CallScope(const char* name, const Object* object, const std::string& args, bool returnsHresult)
+void CallScope::begin(const char* name, bool returnsHresult)
 {
     State& s = state();
-    index_ = s.log.size();
-    s.log.push_back(Call{name, object ? object->label() : std::string(), args, returnsHresult, S_OK});
+    const size_t position = s.position++;
+    logged_ = s.logging;
+    logIndex_ = s.log.size();
     if (!returnsHresult)
         return;
-    auto positional = s.positionalFaults.find(index_);
+    auto positional = s.positionalFaults.find(position);
     if (positional != s.positionalFaults.end()) {
         faultValue_ = positional->second;
         s.positionalFaults.erase(positional);
@@ -166,7 +167,8 @@ CallScope::CallScope(const char* name, const Object* object, const std::string& 
 
 HRESULT CallScope::done(HRESULT hr)
 {
-    state().log[index_].result = hr;
+    if (logged_)
+        state().log[logIndex_].result = hr;
     return hr;
 }
 
@@ -271,6 +273,8 @@ void reset()
 {
     State& s = state();
     s.log.clear();
+    s.logging = true;
+    s.position = 0;
     s.faults.clear();
     s.positionalFaults.clear();
     s.diagnostics.clear();
@@ -315,6 +319,11 @@ std::string logText(size_t from)
                                     : " -> " + std::to_string(call.result) + "\n";
     }
     return text;
+}
+
+void setLogging(bool on)
+{
+    state().logging = on;
 }
 
 void injectResult(const std::string& name, int nth, HRESULT hr)

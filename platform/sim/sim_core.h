@@ -56,6 +56,8 @@ struct Diagnostics {
 
 struct State {
     std::vector<Call> log;
+    bool logging = true;
+    size_t position = 0;
     std::vector<Fault> faults;
     std::map<size_t, Fault> positionalFaults;
     std::vector<Diagnostics> diagnostics;
@@ -98,21 +100,30 @@ std::string describe(const D3D11_VIEWPORT* viewport);
 std::string hex(unsigned long value);
 
 // One logged call. The fault plan is looked up when the call begins, at the
-// log position it takes.
+// position it takes; the argument text is only built while logging is on, so
+// that a benchmark with logging off pays for neither the text nor the log.
 class CallScope {
 public:
-    CallScope(const char* name, const Object* object, const std::string& args, bool returnsHresult = true);
+    template <typename ArgsText>
+    CallScope(const char* name, const Object* object, const ArgsText& argsText, bool returnsHresult = true)
+    {
+        begin(name, returnsHresult);
+        if (logged_)
+            state().log.push_back(
+                Call{name, object ? object->label() : std::string(), argsText(), returnsHresult, S_OK});
+    }
     bool failed() const { return fault_ && fault_->hr < 0 && !fault_->nullOutput; }
     bool nullOutput() const { return fault_ && fault_->nullOutput; }
     HRESULT injected() const { return fault_ ? fault_->hr : S_OK; }
     // The success code to return: an injected informational code, else `hr`.
     HRESULT succeed(HRESULT hr = S_OK) { return done(fault_ && fault_->hr >= 0 && !fault_->nullOutput ? fault_->hr : hr); }
     HRESULT done(HRESULT hr);
-    size_t index() const { return index_; }
 
 private:
-    size_t index_;
-    bool hasFault_ = false;
+    void begin(const char* name, bool returnsHresult);
+
+    size_t logIndex_ = 0;
+    bool logged_ = false;
     Fault faultValue_{};
     const Fault* fault_ = nullptr;
 };

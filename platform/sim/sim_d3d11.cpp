@@ -71,8 +71,7 @@ void Device::detach()
 HRESULT Device::CreateTexture2D(const D3D11_TEXTURE2D_DESC* desc, const D3D11_SUBRESOURCE_DATA* initialData,
                                 ID3D11Texture2D** texture)
 {
-    CallScope call("ID3D11Device::CreateTexture2D", this,
-                   describe(desc) + ", " + (initialData ? "data" : "null") + ", " + (texture ? "out" : "null"));
+    CallScope call("ID3D11Device::CreateTexture2D", this, [&] { return std::string(describe(desc) + ", " + (initialData ? "data" : "null") + ", " + (texture ? "out" : "null")); });
     if (texture)
         *texture = nullptr;
     if (call.failed())
@@ -98,8 +97,7 @@ HRESULT Device::CreateTexture2D(const D3D11_TEXTURE2D_DESC* desc, const D3D11_SU
 HRESULT Device::CreateShaderResourceView(ID3D11Resource* resource, const D3D11_SHADER_RESOURCE_VIEW_DESC* desc,
                                          ID3D11ShaderResourceView** view)
 {
-    CallScope call("ID3D11Device::CreateShaderResourceView", this,
-                   describe(resource) + ", " + (desc ? "desc" : "null") + ", " + (view ? "out" : "null"));
+    CallScope call("ID3D11Device::CreateShaderResourceView", this, [&] { return std::string(describe(resource) + ", " + (desc ? "desc" : "null") + ", " + (view ? "out" : "null")); });
     if (view)
         *view = nullptr;
     if (call.failed())
@@ -117,8 +115,7 @@ HRESULT Device::CreateShaderResourceView(ID3D11Resource* resource, const D3D11_S
 HRESULT Device::CreateRenderTargetView(ID3D11Resource* resource, const D3D11_RENDER_TARGET_VIEW_DESC* desc,
                                        ID3D11RenderTargetView** view)
 {
-    CallScope call("ID3D11Device::CreateRenderTargetView", this,
-                   describe(resource) + ", " + (desc ? "desc" : "null") + ", " + (view ? "out" : "null"));
+    CallScope call("ID3D11Device::CreateRenderTargetView", this, [&] { return std::string(describe(resource) + ", " + (desc ? "desc" : "null") + ", " + (view ? "out" : "null")); });
     if (view)
         *view = nullptr;
     if (call.failed())
@@ -135,8 +132,7 @@ HRESULT Device::CreateRenderTargetView(ID3D11Resource* resource, const D3D11_REN
 HRESULT Device::CreateVertexShader(const void* bytecode, SIZE_T length, ID3D11ClassLinkage* linkage,
                                    ID3D11VertexShader** shader)
 {
-    CallScope call("ID3D11Device::CreateVertexShader", this,
-                   format("code, %zu, %s, %s", length, linkage ? "linkage" : "null", shader ? "out" : "null"));
+    CallScope call("ID3D11Device::CreateVertexShader", this, [&] { return std::string(format("code, %zu, %s, %s", length, linkage ? "linkage" : "null", shader ? "out" : "null")); });
     if (shader)
         *shader = nullptr;
     if (call.failed())
@@ -152,8 +148,7 @@ HRESULT Device::CreateVertexShader(const void* bytecode, SIZE_T length, ID3D11Cl
 HRESULT Device::CreatePixelShader(const void* bytecode, SIZE_T length, ID3D11ClassLinkage* linkage,
                                   ID3D11PixelShader** shader)
 {
-    CallScope call("ID3D11Device::CreatePixelShader", this,
-                   format("code, %zu, %s, %s", length, linkage ? "linkage" : "null", shader ? "out" : "null"));
+    CallScope call("ID3D11Device::CreatePixelShader", this, [&] { return std::string(format("code, %zu, %s, %s", length, linkage ? "linkage" : "null", shader ? "out" : "null")); });
     if (shader)
         *shader = nullptr;
     if (call.failed())
@@ -173,7 +168,7 @@ HRESULT Device::GetParent(REFIID iid, void** parent)
 
 HRESULT Device::GetAdapter(IDXGIAdapter** out)
 {
-    CallScope call("IDXGIDevice::GetAdapter", this, out ? "out" : "null");
+    CallScope call("IDXGIDevice::GetAdapter", this, [&] { return std::string(out ? "out" : "null"); });
     if (!out)
         return call.done(DXGI_ERROR_INVALID_CALL);
     *out = nullptr;
@@ -222,10 +217,8 @@ void Context::detach()
 
 void Context::PSSetShaderResources(UINT startSlot, UINT numViews, ID3D11ShaderResourceView* const* views)
 {
-    CallScope call("ID3D11DeviceContext::PSSetShaderResources", this,
-                   format("%u, %u, ", startSlot, numViews) +
-                       describeList(numViews, reinterpret_cast<const void* const*>(views)),
-                   false);
+    CallScope call("ID3D11DeviceContext::PSSetShaderResources", this, [&] { return std::string(format("%u, %u, ", startSlot, numViews) +
+                       describeList(numViews, reinterpret_cast<const void* const*>(views))); }, false);
     // The runtime drops a call whose slots run past the end.
     if (startSlot > D3D11_COMMONSHADER_INPUT_RESOURCE_SLOT_COUNT ||
         numViews > D3D11_COMMONSHADER_INPUT_RESOURCE_SLOT_COUNT - startSlot)
@@ -237,43 +230,38 @@ void Context::PSSetShaderResources(UINT startSlot, UINT numViews, ID3D11ShaderRe
 
 void Context::PSSetShader(ID3D11PixelShader* shader, ID3D11ClassInstance* const* instances, UINT numInstances)
 {
-    CallScope call("ID3D11DeviceContext::PSSetShader", this,
-                   describe(shader) + ", " + (instances ? "instances" : "null") + format(", %u", numInstances), false);
+    CallScope call("ID3D11DeviceContext::PSSetShader", this, [&] { return std::string(describe(shader) + ", " + (instances ? "instances" : "null") + format(", %u", numInstances)); }, false);
     bind(pixelShader, lookup<PixelShader>(shader, "PSSetShader"));
 }
 
 void Context::VSSetShader(ID3D11VertexShader* shader, ID3D11ClassInstance* const* instances, UINT numInstances)
 {
-    CallScope call("ID3D11DeviceContext::VSSetShader", this,
-                   describe(shader) + ", " + (instances ? "instances" : "null") + format(", %u", numInstances), false);
+    CallScope call("ID3D11DeviceContext::VSSetShader", this, [&] { return std::string(describe(shader) + ", " + (instances ? "instances" : "null") + format(", %u", numInstances)); }, false);
     bind(vertexShader, lookup<VertexShader>(shader, "VSSetShader"));
 }
 
 void Context::Draw(UINT vertexCount, UINT startVertex)
 {
-    CallScope call("ID3D11DeviceContext::Draw", this, format("%u, %u", vertexCount, startVertex), false);
+    CallScope call("ID3D11DeviceContext::Draw", this, [&] { return std::string(format("%u, %u", vertexCount, startVertex)); }, false);
     ++draws;
 }
 
 void Context::IASetInputLayout(ID3D11InputLayout* layout)
 {
-    CallScope call("ID3D11DeviceContext::IASetInputLayout", this, describe(layout), false);
+    CallScope call("ID3D11DeviceContext::IASetInputLayout", this, [&] { return std::string(describe(layout)); }, false);
 }
 
 void Context::IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY newTopology)
 {
-    CallScope call("ID3D11DeviceContext::IASetPrimitiveTopology", this, format("%d", static_cast<int>(newTopology)),
-                   false);
+    CallScope call("ID3D11DeviceContext::IASetPrimitiveTopology", this, [&] { return std::string(format("%d", static_cast<int>(newTopology))); }, false);
     topology = newTopology;
 }
 
 void Context::OMSetRenderTargets(UINT numViews, ID3D11RenderTargetView* const* views,
                                  ID3D11DepthStencilView* depthStencil)
 {
-    CallScope call("ID3D11DeviceContext::OMSetRenderTargets", this,
-                   format("%u, ", numViews) + describeList(numViews, reinterpret_cast<const void* const*>(views)) +
-                       ", " + describe(depthStencil),
-                   false);
+    CallScope call("ID3D11DeviceContext::OMSetRenderTargets", this, [&] { return std::string(format("%u, ", numViews) + describeList(numViews, reinterpret_cast<const void* const*>(views)) +
+                       ", " + describe(depthStencil)); }, false);
     if (numViews > D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT)
         return;
     // Every slot is replaced: the ones past numViews are unbound.
@@ -285,8 +273,7 @@ void Context::OMSetRenderTargets(UINT numViews, ID3D11RenderTargetView* const* v
 
 void Context::RSSetViewports(UINT numViewports, const D3D11_VIEWPORT* viewports)
 {
-    CallScope call("ID3D11DeviceContext::RSSetViewports", this,
-                   format("%u, ", numViewports) + (numViewports && viewports ? describe(viewports) : "null"), false);
+    CallScope call("ID3D11DeviceContext::RSSetViewports", this, [&] { return std::string(format("%u, ", numViewports) + (numViewports && viewports ? describe(viewports) : "null")); }, false);
     if (numViewports && viewports)
         viewport = viewports[0];
 }
@@ -310,14 +297,14 @@ void* Texture::interfaceFor(REFIID iid)
 
 void Texture::GetDesc(D3D11_TEXTURE2D_DESC* out)
 {
-    CallScope call("ID3D11Texture2D::GetDesc", this, out ? "out" : "null", false);
+    CallScope call("ID3D11Texture2D::GetDesc", this, [&] { return std::string(out ? "out" : "null"); }, false);
     if (out)
         *out = desc;
 }
 
 HRESULT Texture::GetParent(REFIID iid, void** parent)
 {
-    CallScope call("IDXGIResource::GetParent", this, describe(iid));
+    CallScope call("IDXGIResource::GetParent", this, [&] { return std::string(describe(iid)); });
     if (parent)
         *parent = nullptr;
     return call.done(E_NOINTERFACE);
@@ -325,7 +312,7 @@ HRESULT Texture::GetParent(REFIID iid, void** parent)
 
 HRESULT Texture::GetSharedHandle(HANDLE* handle)
 {
-    CallScope call("IDXGIResource::GetSharedHandle", this, handle ? "out" : "null");
+    CallScope call("IDXGIResource::GetSharedHandle", this, [&] { return std::string(handle ? "out" : "null"); });
     if (!handle)
         return call.done(E_INVALIDARG);
     if (call.failed())
@@ -347,11 +334,10 @@ HRESULT WINAPI D3D11CreateDevice(IDXGIAdapter* adapter, D3D_DRIVER_TYPE driverTy
                                  ID3D11Device** device, D3D_FEATURE_LEVEL* featureLevel,
                                  ID3D11DeviceContext** immediateContext)
 {
-    CallScope call("D3D11CreateDevice", nullptr,
-                   format("%s, %d, %s, 0x%X, %s, %u, %u, %s, %s, %s", describe(adapter).c_str(),
+    CallScope call("D3D11CreateDevice", nullptr, [&] { return std::string(format("%s, %d, %s, 0x%X, %s, %u, %u, %s, %s, %s", describe(adapter).c_str(),
                           static_cast<int>(driverType), software ? "module" : "null", flags,
                           featureLevels ? "levels" : "null", featureLevelCount, sdkVersion, device ? "out" : "null",
-                          featureLevel ? "out" : "null", immediateContext ? "out" : "null"));
+                          featureLevel ? "out" : "null", immediateContext ? "out" : "null")); });
     if (device)
         *device = nullptr;
     if (immediateContext)

@@ -19,7 +19,7 @@ void* Factory::interfaceFor(REFIID iid)
 
 HRESULT Factory::GetParent(REFIID iid, void** parent)
 {
-    CallScope call("IDXGIFactory::GetParent", this, describe(iid));
+    CallScope call("IDXGIFactory::GetParent", this, [&] { return std::string(describe(iid)); });
     if (parent)
         *parent = nullptr;
     return call.done(E_NOINTERFACE);
@@ -27,8 +27,7 @@ HRESULT Factory::GetParent(REFIID iid, void** parent)
 
 HRESULT Factory::CreateSwapChain(IUnknown* deviceUnknown, DXGI_SWAP_CHAIN_DESC* desc, IDXGISwapChain** swapChain)
 {
-    CallScope call("IDXGIFactory::CreateSwapChain", this,
-                   describe(deviceUnknown) + ", " + describe(desc) + ", " + (swapChain ? "out" : "null"));
+    CallScope call("IDXGIFactory::CreateSwapChain", this, [&] { return std::string(describe(deviceUnknown) + ", " + describe(desc) + ", " + (swapChain ? "out" : "null")); });
     if (!swapChain || !desc)
         return call.done(DXGI_ERROR_INVALID_CALL);
     *swapChain = nullptr;
@@ -81,7 +80,7 @@ void Adapter::detach()
 
 HRESULT Adapter::GetParent(REFIID iid, void** parent)
 {
-    CallScope call("IDXGIAdapter::GetParent", this, describe(iid) + ", " + (parent ? "out" : "null"));
+    CallScope call("IDXGIAdapter::GetParent", this, [&] { return std::string(describe(iid) + ", " + (parent ? "out" : "null")); });
     if (!parent)
         return call.done(E_INVALIDARG);
     *parent = nullptr;
@@ -162,7 +161,7 @@ bool SwapChain::buffersInUse() const
 
 HRESULT SwapChain::GetParent(REFIID iid, void** parent)
 {
-    CallScope call("IDXGISwapChain::GetParent", this, describe(iid));
+    CallScope call("IDXGISwapChain::GetParent", this, [&] { return std::string(describe(iid)); });
     if (parent)
         *parent = nullptr;
     return call.done(E_NOINTERFACE);
@@ -170,7 +169,7 @@ HRESULT SwapChain::GetParent(REFIID iid, void** parent)
 
 HRESULT SwapChain::Present(UINT syncInterval, UINT flags)
 {
-    CallScope call("IDXGISwapChain::Present", this, format("%u, 0x%X", syncInterval, flags));
+    CallScope call("IDXGISwapChain::Present", this, [&] { return std::string(format("%u, 0x%X", syncInterval, flags)); });
     if (call.failed())
         return call.done(call.injected());
     if (syncInterval > 4)
@@ -184,8 +183,7 @@ HRESULT SwapChain::Present(UINT syncInterval, UINT flags)
 
 HRESULT SwapChain::GetBuffer(UINT index, REFIID iid, void** surface)
 {
-    CallScope call("IDXGISwapChain::GetBuffer", this,
-                   format("%u, ", index) + describe(iid) + ", " + (surface ? "out" : "null"));
+    CallScope call("IDXGISwapChain::GetBuffer", this, [&] { return std::string(format("%u, ", index) + describe(iid) + ", " + (surface ? "out" : "null")); });
     if (!surface)
         return call.done(DXGI_ERROR_INVALID_CALL);
     *surface = nullptr;
@@ -205,8 +203,7 @@ HRESULT SwapChain::GetBuffer(UINT index, REFIID iid, void** surface)
 
 HRESULT SwapChain::ResizeBuffers(UINT bufferCount, UINT width, UINT height, DXGI_FORMAT format, UINT flags)
 {
-    CallScope call("IDXGISwapChain::ResizeBuffers", this,
-                   sim::format("%u, %u, %u, %u, 0x%X", bufferCount, width, height, static_cast<UINT>(format), flags));
+    CallScope call("IDXGISwapChain::ResizeBuffers", this, [&] { return std::string(sim::format("%u, %u, %u, %u, 0x%X", bufferCount, width, height, static_cast<UINT>(format), flags)); });
     if (call.failed())
         return call.done(call.injected());
     if (buffersInUse())
@@ -238,8 +235,7 @@ HRESULT SwapChain::ResizeBuffers(UINT bufferCount, UINT width, UINT height, DXGI
 
 HRESULT SwapChain::CheckColorSpaceSupport(DXGI_COLOR_SPACE_TYPE space, UINT* support)
 {
-    CallScope call("IDXGISwapChain3::CheckColorSpaceSupport", this,
-                   sim::format("%d, %s", static_cast<int>(space), support ? "out" : "null"));
+    CallScope call("IDXGISwapChain3::CheckColorSpaceSupport", this, [&] { return std::string(sim::format("%d, %s", static_cast<int>(space), support ? "out" : "null")); });
     if (!support)
         return call.done(E_INVALIDARG);
     if (call.failed())
@@ -251,7 +247,7 @@ HRESULT SwapChain::CheckColorSpaceSupport(DXGI_COLOR_SPACE_TYPE space, UINT* sup
 
 HRESULT SwapChain::SetColorSpace1(DXGI_COLOR_SPACE_TYPE space)
 {
-    CallScope call("IDXGISwapChain3::SetColorSpace1", this, sim::format("%d", static_cast<int>(space)));
+    CallScope call("IDXGISwapChain3::SetColorSpace1", this, [&] { return std::string(sim::format("%d", static_cast<int>(space))); });
     if (call.failed())
         return call.done(call.injected());
     auto it = state().colorSpaceSupport.find(space);
