@@ -1,0 +1,189 @@
+#include "platform_floor.h"
+
+#include <string.h>
+
+#include <d3dcompiler.h>
+
+#include "present/present.h"
+
+namespace {
+
+// The compiler reads the same text from the same address as the library's;
+// only its length is known once here, where the library measures it per call.
+const size_t kBlitSourceLength = strlen(blitShaderSource);
+
+template <typename Interface>
+void releaseOnce(Interface*& object)
+{
+    if (object) {
+        object->Release();
+        object = nullptr;
+    }
+}
+
+D3D11_TEXTURE2D_DESC interopTextureDesc(int32_t width, int32_t height)
+{
+    D3D11_TEXTURE2D_DESC desc = {};
+    desc.Width = static_cast<UINT>(width);
+    desc.Height = static_cast<UINT>(height);
+    desc.MipLevels = 1;
+    desc.ArraySize = 1;
+    desc.Format = kFloorFormat;
+    desc.SampleDesc.Count = 1;
+    desc.Usage = D3D11_USAGE_DEFAULT;
+    desc.BindFlags = D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET;
+    desc.MiscFlags = D3D11_RESOURCE_MISC_SHARED;
+    return desc;
+}
+
+// Buffer 0, the shared texture with its handle and the two views.
+bool buildSurface(IDXGISwapChain* swapChain, ID3D11Device* device, int32_t width, int32_t height,
+                  ID3D11Texture2D** backBuffer, ID3D11Texture2D** interopTexture, HANDLE* sharedHandle,
+                  ID3D11ShaderResourceView** interopSrv, ID3D11RenderTargetView** backBufferRtv)
+{
+    if (FAILED(swapChain->GetBuffer(0, IID_ID3D11Texture2D, reinterpret_cast<void**>(backBuffer))))
+        return false;
+    const D3D11_TEXTURE2D_DESC desc = interopTextureDesc(width, height);
+    if (FAILED(device->CreateTexture2D(&desc, nullptr, interopTexture)))
+        return false;
+    IDXGIResource* resource = nullptr;
+    if (FAILED((*interopTexture)->QueryInterface(IID_IDXGIResource, reinterpret_cast<void**>(&resource))))
+        return false;
+    const HRESULT handleResult = resource->GetSharedHandle(sharedHandle);
+    resource->Release();
+    if (FAILED(handleResult))
+        return false;
+    if (FAILED(device->CreateShaderResourceView(*interopTexture, nullptr, interopSrv)))
+        return false;
+    return SUCCEEDED(device->CreateRenderTargetView(*backBuffer, nullptr, backBufferRtv));
+}
+
+void setColorSpace(IDXGISwapChain* swapChain)
+{
+    IDXGISwapChain3* swapChain3 = nullptr;
+    if (FAILED(swapChain->QueryInterface(IID_IDXGISwapChain3, reinterpret_cast<void**>(&swapChain3))))
+        return;
+    UINT support = 0;
+    if (SUCCEEDED(swapChain3->CheckColorSpaceSupport(kFloorColorSpace, &support)) &&
+        (support & DXGI_SWAP_CHAIN_COLOR_SPACE_SUPPORT_FLAG_PRESENT))
+        swapChain3->SetColorSpace1(kFloorColorSpace);
+    swapChain3->Release();
+}
+
+HRESULT compile(const char* entryPoint, const char* target, ID3DBlob** code)
+{
+    ID3DBlob* diagnostics = nullptr;
+    const HRESULT hr = D3DCompile(blitShaderSource, kBlitSourceLength, nullptr, nullptr, nullptr, entryPoint, target,
+                                  0, 0, code, &diagnostics);
+    releaseOnce(diagnostics);
+    return hr;
+}
+
+} // namespace
+
+bool presentFloor(const InteropContext& objects)
+{
+    D3D11_TEXTURE2D_DESC desc;
+    objects.backBuffer->GetDesc(&desc);
+    const D3D11_VIEWPORT viewport = {0.0f, 0.0f, static_cast<FLOAT>(desc.Width), static_cast<FLOAT>(desc.Height),
+                                     0.0f, 1.0f};
+    ID3D11DeviceContext* pipeline = objects.immediateContext;
+    pipeline->OMSetRenderTargets(1, &objects.backBufferRtv, nullptr);
+    pipeline->RSSetViewports(1, &viewport);
+    pipeline->IASetInputLayout(nullptr);
+    pipeline->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    pipeline->VSSetShader(objects.vertexShader, nullptr, 0);
+    pipeline->PSSetShader(objects.pixelShader, nullptr, 0);
+    pipeline->PSSetShaderResources(0, 1, &objects.interopSrv);
+    pipeline->Draw(3, 0);
+    return SUCCEEDED(objects.swapChain->Present(1, 0));
+}
+
+bool createFloor(HWND window, int32_t width, int32_t height, FloorObjects* out)
+{
+    *out = FloorObjects{};
+    D3D_FEATURE_LEVEL featureLevel;
+    if (FAILED(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, D3D11_CREATE_DEVICE_BGRA_SUPPORT, nullptr,
+                                 0, D3D11_SDK_VERSION, &out->device, &featureLevel, &out->immediateContext)))
+        return false;
+
+    IDXGIDevice* dxgiDevice = nullptr;
+    if (FAILED(out->device->QueryInterface(IID_IDXGIDevice, reinterpret_cast<void**>(&dxgiDevice))))
+        return false;
+    IDXGIAdapter* adapter = nullptr;
+    const HRESULT adapterResult = dxgiDevice->GetAdapter(&adapter);
+    dxgiDevice->Release();
+    if (FAILED(adapterResult))
+        return false;
+    IDXGIFactory* factory = nullptr;
+    const HRESULT factoryResult = adapter->GetParent(IID_IDXGIFactory, reinterpret_cast<void**>(&factory));
+    adapter->Release();
+    if (FAILED(factoryResult))
+        return false;
+
+    DXGI_SWAP_CHAIN_DESC desc = {};
+    desc.BufferDesc.RefreshRate.Denominator = 1;
+    desc.BufferDesc.Format = kFloorFormat;
+    desc.SampleDesc.Count = 1;
+    desc.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
+    desc.BufferCount = 2;
+    desc.OutputWindow = window;
+    desc.Windowed = TRUE;
+    desc.SwapEffect = DXGI_SWAP_EFFECT_FLIP_DISCARD;
+    const HRESULT swapChainResult = factory->CreateSwapChain(out->device, &desc, &out->swapChain);
+    factory->Release();
+    if (FAILED(swapChainResult))
+        return false;
+
+    ID3DBlob* vertexCode = nullptr;
+    ID3DBlob* pixelCode = nullptr;
+    bool shadersMade = SUCCEEDED(compile("mainVS", "vs_5_0", &vertexCode)) &&
+                       SUCCEEDED(compile("mainPS", "ps_5_0", &pixelCode));
+    shadersMade = shadersMade &&
+                  SUCCEEDED(out->device->CreateVertexShader(vertexCode->GetBufferPointer(), vertexCode->GetBufferSize(),
+                                                            nullptr, &out->vertexShader)) &&
+                  SUCCEEDED(out->device->CreatePixelShader(pixelCode->GetBufferPointer(), pixelCode->GetBufferSize(),
+                                                           nullptr, &out->pixelShader));
+    releaseOnce(pixelCode);
+    releaseOnce(vertexCode);
+    if (!shadersMade)
+        return false;
+
+    if (!buildSurface(out->swapChain, out->device, width, height, &out->backBuffer, &out->interopTexture,
+                      &out->sharedHandle, &out->interopSrv, &out->backBufferRtv))
+        return false;
+    setColorSpace(out->swapChain);
+    return true;
+}
+
+void destroyFloor(FloorObjects* objects)
+{
+    releaseOnce(objects->interopSrv);
+    releaseOnce(objects->backBufferRtv);
+    releaseOnce(objects->interopTexture);
+    objects->sharedHandle = nullptr;
+    releaseOnce(objects->backBuffer);
+    releaseOnce(objects->pixelShader);
+    releaseOnce(objects->vertexShader);
+    releaseOnce(objects->swapChain);
+    releaseOnce(objects->immediateContext);
+    releaseOnce(objects->device);
+}
+
+bool resizeFloor(InteropContext* ctx, int32_t width, int32_t height)
+{
+    releaseOnce(ctx->interopSrv);
+    releaseOnce(ctx->backBufferRtv);
+    releaseOnce(ctx->interopTexture);
+    ctx->sharedHandle = nullptr;
+    releaseOnce(ctx->backBuffer);
+    ctx->immediateContext->OMSetRenderTargets(0, nullptr, nullptr);
+    if (FAILED(ctx->swapChain->ResizeBuffers(0, static_cast<UINT>(width), static_cast<UINT>(height),
+                                             DXGI_FORMAT_UNKNOWN, 0)))
+        return false;
+    if (!buildSurface(ctx->swapChain, ctx->device, width, height, &ctx->backBuffer, &ctx->interopTexture,
+                      &ctx->sharedHandle, &ctx->interopSrv, &ctx->backBufferRtv))
+        return false;
+    setColorSpace(ctx->swapChain);
+    return true;
+}

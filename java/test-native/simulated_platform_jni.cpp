@@ -1,0 +1,201 @@
+// Native half of qev.tolvek.Kestrane.util.testing.SimulatedPlatform: lets the
+// JVM tests steer and inspect the simulated platform that libferrowin.so runs
+// on. It links the same shared libsimplatform.so, so both libraries see one
+// platform state inside the JVM process.
+//
+// Every JNI call that may throw is checked before the next one: the suite runs
+// under -Xcheck:jni and fails on any warning, this library's included.
+#include <jni.h>
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "sim_control.h"
+
+namespace {
+
+const void* pointerOf(jlong value)
+{
+    return reinterpret_cast<const void*>(static_cast<intptr_t>(value));
+}
+
+// A Java string as the platform's std::string, false with an exception
+// pending when there is none to be had.
+bool toStdString(JNIEnv* env, jstring text, std::string* out)
+{
+    if (!text) {
+        jclass npe = env->FindClass("java/lang/NullPointerException");
+        if (npe)
+            env->ThrowNew(npe, "null string passed to SimulatedPlatform");
+        return false;
+    }
+    const char* chars = env->GetStringUTFChars(text, nullptr);
+    if (!chars)
+        return false;
+    out->assign(chars);
+    env->ReleaseStringUTFChars(text, chars);
+    return true;
+}
+
+jstring toJava(JNIEnv* env, const std::string& text)
+{
+    return env->NewStringUTF(text.c_str());
+}
+
+jobjectArray toJava(JNIEnv* env, const std::vector<std::string>& texts)
+{
+    jclass stringClass = env->FindClass("java/lang/String");
+    if (!stringClass)
+        return nullptr;
+    jobjectArray array = env->NewObjectArray(static_cast<jsize>(texts.size()), stringClass, nullptr);
+    env->DeleteLocalRef(stringClass);
+    if (!array)
+        return nullptr;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        // One element's reference at a time, however long the log grows.
+        jstring element = toJava(env, texts[i]);
+        if (!element)
+            return nullptr;
+        env->SetObjectArrayElement(array, static_cast<jsize>(i), element);
+        env->DeleteLocalRef(element);
+        if (env->ExceptionCheck())
+            return nullptr;
+    }
+    return array;
+}
+
+} // namespace
+
+extern "C" {
+
+JNIEXPORT void JNICALL Java_qev_tolvek_Kestrane_util_testing_SimulatedPlatform_reset(JNIEnv*, jclass)
+{
+    sim::reset();
+}
+
+JNIEXPORT void JNICALL Java_qev_tolvek_Kestrane_util_testing_SimulatedPlatform_injectResult(JNIEnv* env, jclass,
+                                                                                            jstring name, jint nth,
+                                                                                            jint hresult)
+{
+    std::string callName;
+    if (toStdString(env, name, &callName))
+        sim::injectResult(callName, nth, static_cast<HRESULT>(hresult));
+}
+
+JNIEXPORT void JNICALL Java_qev_tolvek_Kestrane_util_testing_SimulatedPlatform_injectNullOutput(JNIEnv* env, jclass,
+                                                                                                jstring name,
+                                                                                                jint nth)
+{
+    std::string callName;
+    if (toStdString(env, name, &callName))
+        sim::injectNullOutput(callName, nth);
+}
+
+// Raw bytes rather than a String, so that tests can hand the library text
+// that is not valid UTF-8.
+JNIEXPORT void JNICALL Java_qev_tolvek_Kestrane_util_testing_SimulatedPlatform_injectDiagnostics(JNIEnv* env, jclass,
+                                                                                                 jint nth,
+                                                                                                 jbyteArray text,
+                                                                                                 jint hresult)
+{
+    if (!text) {
+        jclass npe = env->FindClass("java/lang/NullPointerException");
+        if (npe)
+            env->ThrowNew(npe, "null diagnostics passed to SimulatedPlatform");
+        return;
+    }
+    std::string bytes(static_cast<size_t>(env->GetArrayLength(text)), '\0');
+    if (!bytes.empty())
+        env->GetByteArrayRegion(text, 0, static_cast<jsize>(bytes.size()), reinterpret_cast<jbyte*>(&bytes[0]));
+    if (env->ExceptionCheck())
+        return;
+    sim::injectDiagnostics(nth, bytes, static_cast<HRESULT>(hresult));
+}
+
+JNIEXPORT void JNICALL Java_qev_tolvek_Kestrane_util_testing_SimulatedPlatform_setTearingSupported(JNIEnv*, jclass,
+                                                                                                   jboolean supported)
+{
+    sim::setTearingSupported(supported != JNI_FALSE);
+}
+
+JNIEXPORT void JNICALL Java_qev_tolvek_Kestrane_util_testing_SimulatedPlatform_setWindowClientSize(JNIEnv*, jclass,
+                                                                                                   jlong window,
+                                                                                                   jint width,
+                                                                                                   jint height)
+{
+    sim::setWindowClientSize(reinterpret_cast<HWND>(static_cast<intptr_t>(window)), static_cast<UINT>(width),
+                             static_cast<UINT>(height));
+}
+
+JNIEXPORT jlong JNICALL Java_qev_tolvek_Kestrane_util_testing_SimulatedPlatform_liveObjects(JNIEnv*, jclass)
+{
+    return static_cast<jlong>(sim::liveObjects());
+}
+
+JNIEXPORT jlong JNICALL Java_qev_tolvek_Kestrane_util_testing_SimulatedPlatform_outstandingReferences(JNIEnv*,
+                                                                                                      jclass)
+{
+    return static_cast<jlong>(sim::outstandingReferences());
+}
+
+JNIEXPORT jstring JNICALL Java_qev_tolvek_Kestrane_util_testing_SimulatedPlatform_ledger(JNIEnv* env, jclass)
+{
+    return toJava(env, sim::ledger());
+}
+
+JNIEXPORT jobjectArray JNICALL Java_qev_tolvek_Kestrane_util_testing_SimulatedPlatform_misuses(JNIEnv* env, jclass)
+{
+    return toJava(env, sim::misuses());
+}
+
+JNIEXPORT jlong JNICALL Java_qev_tolvek_Kestrane_util_testing_SimulatedPlatform_callLogSize(JNIEnv*, jclass)
+{
+    return static_cast<jlong>(sim::calls().size());
+}
+
+JNIEXPORT jlong JNICALL Java_qev_tolvek_Kestrane_util_testing_SimulatedPlatform_callCount(JNIEnv* env, jclass,
+                                                                                          jstring name)
+{
+    std::string callName;
+    return toStdString(env, name, &callName) ? static_cast<jlong>(sim::callCount(callName)) : 0;
+}
+
+JNIEXPORT jobjectArray JNICALL Java_qev_tolvek_Kestrane_util_testing_SimulatedPlatform_callTexts(JNIEnv* env, jclass,
+                                                                                                 jlong from,
+                                                                                                 jstring name)
+{
+    std::string callName;
+    if (!toStdString(env, name, &callName))
+        return nullptr;
+    return toJava(env, sim::callTexts(static_cast<size_t>(from), {callName}));
+}
+
+JNIEXPORT jstring JNICALL Java_qev_tolvek_Kestrane_util_testing_SimulatedPlatform_label(JNIEnv* env, jclass,
+                                                                                        jlong object)
+{
+    return toJava(env, sim::label(pointerOf(object)));
+}
+
+JNIEXPORT jlong JNICALL Java_qev_tolvek_Kestrane_util_testing_SimulatedPlatform_refCount(JNIEnv*, jclass,
+                                                                                         jlong object)
+{
+    return static_cast<jlong>(sim::refCount(pointerOf(object)));
+}
+
+JNIEXPORT jintArray JNICALL Java_qev_tolvek_Kestrane_util_testing_SimulatedPlatform_textureSize(JNIEnv* env, jclass,
+                                                                                                jlong texture)
+{
+    D3D11_TEXTURE2D_DESC desc;
+    if (!texture || !sim::describeTexture(pointerOf(texture), &desc))
+        return nullptr;
+    const jint values[] = {static_cast<jint>(desc.Width), static_cast<jint>(desc.Height),
+                           static_cast<jint>(desc.Format)};
+    jintArray array = env->NewIntArray(3);
+    if (array)
+        env->SetIntArrayRegion(array, 0, 3, values);
+    return array;
+}
+
+} // extern "C"
