@@ -1,0 +1,162 @@
+package qev.tolvek.Kestrane.util;
+
+/**
+ * The native methods of the ferrowin library: a Direct3D 11 presentation path
+ * for one host window per context.
+ *
+ * <p>The host keeps rendering with its own graphics API, but into a shared
+ * texture that the library creates. Once a frame, {@link #nPresent(long)}
+ * draws that texture onto a flip-model swap chain on the host's window and
+ * presents it; the picture appears mirrored vertically, so the texture's row 0
+ * is the bottom row of the window.
+ *
+ * <p><b>Handles.</b> {@link #nCreate} returns an opaque handle for one context
+ * (one window). The value {@code 0} stands for no context: every method accepts
+ * it and then does nothing, returning {@code 0} or {@code false}. Any other
+ * value must be a handle that {@code nCreate} returned and that has not yet
+ * been passed to {@link #nDestroy(long)}; the library keeps no list of live
+ * contexts, so it cannot detect a stale or made-up handle, and using one is
+ * undefined behaviour in native code (usually a crash of the JVM).
+ *
+ * <p><b>Lent values.</b> {@link #nGetDevice(long)},
+ * {@link #nGetInteropTexture(long)} and {@link #nGetSharedTextureHandle(long)}
+ * lend values without adding a reference: the context keeps ownership, the
+ * host must not {@code Release} the device or the texture nor close the
+ * shared handle, and must stop using them once they go away. The device lives
+ * until {@code nDestroy}; the interop texture and its shared handle are
+ * replaced by every {@link #nResize(long, int, int)}.
+ *
+ * <p><b>Threads.</b> The library starts no threads and takes no locks. The
+ * methods of one context must be called from one thread at a time, and never
+ * during or after that context's {@code nDestroy}. Different contexts may be
+ * used from different threads; they share nothing but the last-error text.
+ *
+ * <p>{@link FerrowinSurface} wraps one context in an {@link AutoCloseable}
+ * object that refuses to use a destroyed handle.
+ */
+public final class Ferrowin {
+    static {
+        System.loadLibrary("ferrowin");
+    }
+
+    private Ferrowin() {
+    }
+
+    /**
+     * Creates a context for one window: a Direct3D 11 device, a flip-model
+     * swap chain on {@code hwnd}, the blit shaders and the shared interop
+     * texture.
+     *
+     * <p>On failure it returns {@code 0}, leaves nothing behind, and the reason
+     * is available from {@link #nGetLastError()}. On success the last-error
+     * text becomes empty.
+     *
+     * @param hwnd the native handle ({@code HWND}) of the host window; only one
+     *     context can present to a window at a time
+     * @param width width of the interop texture; values below 1 count as 1
+     * @param height height of the interop texture; values below 1 count as 1
+     * @param format a {@code DXGI_FORMAT} code for the swap chain and the
+     *     interop texture: 10 ({@code R16G16B16A16_FLOAT}) presents linear
+     *     scRGB, 24 ({@code R10G10B10A2_UNORM}) presents HDR10, any other
+     *     format presents as gamma-2.2 BT.709, where the display path supports
+     *     the colour space
+     * @param allowTearing whether to ask for tearing (unsynchronised)
+     *     presentation at swap interval 0; without platform support the swap
+     *     chain is created without it
+     * @return the handle of the new context, or {@code 0} on failure
+     */
+    public static native long nCreate(long hwnd, int width, int height, int format, boolean allowTearing);
+
+    /**
+     * Releases every object of the context and frees it. The handle is dead
+     * afterwards and must not be passed to any method again. The last-error
+     * text is left as it was.
+     *
+     * @param handle a context handle, or {@code 0} to do nothing
+     */
+    public static native void nDestroy(long handle);
+
+    /**
+     * Returns the context's {@code ID3D11Device} pointer, lent without a
+     * reference: do not release it. It stays valid until {@link #nDestroy}.
+     *
+     * @param handle a context handle, or {@code 0}
+     * @return the device pointer, or {@code 0} for handle {@code 0}
+     */
+    public static native long nGetDevice(long handle);
+
+    /**
+     * Returns the context's interop texture ({@code ID3D11Texture2D} pointer),
+     * lent without a reference: do not release it. The texture is replaced by
+     * every {@link #nResize}, so read it again after each resize; after a
+     * failed resize it may be {@code 0}.
+     *
+     * @param handle a context handle, or {@code 0}
+     * @return the texture pointer, or {@code 0} when there is none
+     */
+    public static native long nGetInteropTexture(long handle);
+
+    /**
+     * Returns the text that describes the latest {@link #nCreate} of the whole
+     * process, on whatever window: the reason for its failure, or the empty
+     * string when it succeeded or when no {@code nCreate} has run yet. It is
+     * never {@code null} (unless the JVM cannot allocate the string, in which
+     * case an {@link OutOfMemoryError} is thrown).
+     *
+     * <p>There is one text per process and no lock guards it: read it right
+     * after the failed {@code nCreate}, before any other {@code nCreate} runs
+     * on any thread. Reading it does not clear it.
+     *
+     * @return the last-error text, {@code ""} after a success
+     */
+    public static native String nGetLastError();
+
+    /**
+     * Returns the legacy shared handle of the interop texture, with which the
+     * host opens the texture from its own graphics API. The handle belongs to
+     * the texture: do not close it. Like the texture it is new after every
+     * {@link #nResize}, and may be {@code 0} after a failed one.
+     *
+     * @param handle a context handle, or {@code 0}
+     * @return the shared handle, or {@code 0} when there is none
+     */
+    public static native long nGetSharedTextureHandle(long handle);
+
+    /**
+     * Draws the interop texture onto the window's back buffer and presents it
+     * with the interval set by {@link #nSetSwapInterval} (1 by default).
+     *
+     * @param handle a context handle, or {@code 0}
+     * @return whether the frame was presented; {@code false} for handle
+     *     {@code 0} and after a failed {@link #nResize} until a later one
+     *     succeeds
+     */
+    public static native boolean nPresent(long handle);
+
+    /**
+     * Resizes the swap chain's buffers and rebuilds the interop texture, both
+     * at {@code width} by {@code height}; call it when the window's client
+     * area changes size. The previous texture and shared handle are gone
+     * afterwards, whatever the result: read both again. When it fails, the
+     * context stays usable but {@link #nPresent} returns {@code false} until a
+     * later resize succeeds, and the texture and shared handle may be
+     * {@code 0}. The last-error text is left as it was.
+     *
+     * @param handle a context handle, or {@code 0}
+     * @param width new width; values below 1 count as 1
+     * @param height new height; values below 1 count as 1
+     * @return whether the resize succeeded; {@code false} for handle {@code 0}
+     */
+    public static native boolean nResize(long handle, int width, int height);
+
+    /**
+     * Sets the interval for the following presents: 0 presents at once (with
+     * tearing where the context allows it), 1 waits for one vertical blank,
+     * and so on; a negative value counts as 0. The value is not checked here:
+     * DXGI accepts 0 to 4, and a present with any other interval fails.
+     *
+     * @param handle a context handle, or {@code 0} to do nothing
+     * @param interval the present interval; 1 in a new context
+     */
+    public static native void nSetSwapInterval(long handle, int interval);
+}
