@@ -1,0 +1,70 @@
+package qev.tolvek.Kestrane.util.testing;
+
+/**
+ * Steers and inspects the simulated platform under libferrowin.so, from tests
+ * that run in the JVM. Its native library shares the platform's state with
+ * the one that {@code Ferrowin} loads. Never part of the product jar.
+ */
+public final class SimulatedPlatform {
+    static {
+        System.loadLibrary("ferrowin_testing");
+    }
+
+    /** DXGI_ERROR_INVALID_CALL. */
+    public static final int DXGI_ERROR_INVALID_CALL = 0x887A0001;
+    /** DXGI_ERROR_UNSUPPORTED. */
+    public static final int DXGI_ERROR_UNSUPPORTED = 0x887A0004;
+    /** E_FAIL. */
+    public static final int E_FAIL = 0x80004005;
+    /** E_OUTOFMEMORY. */
+    public static final int E_OUTOFMEMORY = 0x8007000E;
+
+    private SimulatedPlatform() {
+    }
+
+    /** Clears the call log, every pending fault and every setting. */
+    public static native void reset();
+
+    /** Makes the nth call named {@code name} from now on return {@code hresult}. */
+    public static native void injectResult(String name, int nth, int hresult);
+
+    /** Makes the nth call named {@code name} succeed with a null output. */
+    public static native void injectNullOutput(String name, int nth);
+
+    /**
+     * Makes the nth D3DCompile from now on hand back {@code text} as its
+     * diagnostics, failing with {@code hresult} when that is negative.
+     */
+    public static native void injectDiagnostics(int nth, byte[] text, int hresult);
+
+    public static native void setTearingSupported(boolean supported);
+
+    public static native void setWindowClientSize(long hwnd, int width, int height);
+
+    /** Objects that callers still hold references to. */
+    public static native long liveObjects();
+
+    public static native long outstandingReferences();
+
+    /** One line per live object, for failure messages. */
+    public static native String ledger();
+
+    /** Misuse the platform noticed: over-release, unknown pointers. */
+    public static native String[] misuses();
+
+    /** Calls logged since the last reset. */
+    public static native long callLogSize();
+
+    public static native long callCount(String name);
+
+    /** "name(args)" of each call named {@code name} from log position {@code from} on. */
+    public static native String[] callTexts(long from, String name);
+
+    /** Label of a platform object, such as "Texture#7"; labels are never reused while objects live. */
+    public static native String label(long object);
+
+    public static native long refCount(long object);
+
+    /** {width, height, format} of a live texture, or null when {@code texture} is none. */
+    public static native int[] textureSize(long texture);
+}
