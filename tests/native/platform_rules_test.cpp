@@ -1,0 +1,168 @@
+// The simulated platform is the model every other test runs on, so the rules
+// of the real one that the library relies on are checked here directly.
+#include "platform_fixture.h"
+
+#include <d3dcompiler.h>
+
+namespace {
+
+class PlatformRules : public PlatformTest {
+protected:
+    void SetUp() override
+    {
+        PlatformTest::SetUp();
+        ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, D3D11_CREATE_DEVICE_BGRA_SUPPORT,
+                                    nullptr, 0, D3D11_SDK_VERSION, &device, nullptr, &context),
+                  S_OK);
+        IDXGIDevice* dxgiDevice = nullptr;
+        IDXGIAdapter* adapter = nullptr;
+        ASSERT_EQ(device->QueryInterface(IID_IDXGIDevice, reinterpret_cast<void**>(&dxgiDevice)), S_OK);
+        ASSERT_EQ(dxgiDevice->GetAdapter(&adapter), S_OK);
+        ASSERT_EQ(adapter->GetParent(IID_IDXGIFactory, reinterpret_cast<void**>(&factory)), S_OK);
+        dxgiDevice->Release();
+        adapter->Release();
+    }
+    void TearDown() override
+    {
+        safeRelease(swapChain);
+        safeRelease(factory);
+        safeRelease(context);
+        safeRelease(device);
+        expectNothingLeft();
+        PlatformTest::TearDown();
+    }
+
+    static DXGI_SWAP_CHAIN_DESC flipDescription(UINT flags = 0)
+    {
+        DXGI_SWAP_CHAIN_DESC desc = {};
+        desc.BufferDesc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
+        desc.SampleDesc.Count = 1;
+        desc.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
+        desc.BufferCount = 2;
+        desc.OutputWindow = testWindow(9);
+        desc.Windowed = TRUE;
+        desc.SwapEffect = DXGI_SWAP_EFFECT_FLIP_DISCARD;
+        desc.Flags = flags;
+        return desc;
+    }
+
+    ID3D11Device* device = nullptr;
+    ID3D11DeviceContext* context = nullptr;
+    IDXGIFactory* factory = nullptr;
+    IDXGISwapChain* swapChain = nullptr;
+};
+
+TEST_F(PlatformRules, SwapChainCreationRefusesWhatTheFlipModelCannotTake)
+{
+    const struct {
+        const char* name;
+        void (*change)(DXGI_SWAP_CHAIN_DESC&);
+        HRESULT expected;
+    } rows[] = {
+        {"no window", [](DXGI_SWAP_CHAIN_DESC& d) { d.OutputWindow = nullptr; }, DXGI_ERROR_INVALID_CALL},
+        {"one buffer", [](DXGI_SWAP_CHAIN_DESC& d) { d.BufferCount = 1; }, DXGI_ERROR_INVALID_CALL},
+        {"sRGB format", [](DXGI_SWAP_CHAIN_DESC& d) { d.BufferDesc.Format = DXGI_FORMAT_R8G8B8A8_UNORM_SRGB; },
+         DXGI_ERROR_INVALID_CALL},
+        {"unknown format", [](DXGI_SWAP_CHAIN_DESC& d) { d.BufferDesc.Format = DXGI_FORMAT_UNKNOWN; },
+         DXGI_ERROR_INVALID_CALL},
+        {"multisampled", [](DXGI_SWAP_CHAIN_DESC& d) { d.SampleDesc.Count = 4; }, DXGI_ERROR_INVALID_CALL},
+        {"tearing on a blt model", [](DXGI_SWAP_CHAIN_DESC& d) {
+             d.SwapEffect = DXGI_SWAP_EFFECT_DISCARD;
+             d.Flags = DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING;
+         }, DXGI_ERROR_INVALID_CALL},
+    };
+    for (const auto& row : rows) {
+        DXGI_SWAP_CHAIN_DESC desc = flipDescription();
+        row.change(desc);
+        EXPECT_EQ(factory->CreateSwapChain(device, &desc, &swapChain), row.expected) << row.name;
+        EXPECT_EQ(swapChain, nullptr) << row.name;
+    }
+    for (DXGI_FORMAT format : {DXGI_FORMAT_R16G16B16A16_FLOAT, DXGI_FORMAT_R10G10B10A2_UNORM,
+                               DXGI_FORMAT_R8G8B8A8_UNORM, DXGI_FORMAT_B8G8R8A8_UNORM}) {
+        DXGI_SWAP_CHAIN_DESC desc = flipDescription();
+        desc.BufferDesc.Format = format;
+        EXPECT_EQ(factory->CreateSwapChain(device, &desc, &swapChain), S_OK) << format;
+        safeRelease(swapChain);
+    }
+}
+
+TEST_F(PlatformRules, PresentRefusesLongIntervalsAndTearingTheSwapChainLacks)
+{
+    DXGI_SWAP_CHAIN_DESC desc = flipDescription();
+    ASSERT_EQ(factory->CreateSwapChain(device, &desc, &swapChain), S_OK);
+    EXPECT_EQ(swapChain->Present(4, 0), S_OK);
+    EXPECT_EQ(swapChain->Present(5, 0), DXGI_ERROR_INVALID_CALL);
+    EXPECT_EQ(swapChain->Present(0, DXGI_PRESENT_ALLOW_TEARING), DXGI_ERROR_INVALID_CALL);
+    safeRelease(swapChain);
+
+    desc = flipDescription(DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING);
+    ASSERT_EQ(factory->CreateSwapChain(device, &desc, &swapChain), S_OK);
+    EXPECT_EQ(swapChain->Present(0, DXGI_PRESENT_ALLOW_TEARING), S_OK);
+    EXPECT_EQ(swapChain->Present(1, DXGI_PRESENT_ALLOW_TEARING), DXGI_ERROR_INVALID_CALL);
+}
+
+TEST_F(PlatformRules, ResizeBuffersRefusesWhileABackBufferIsReferencedOrBound)
+{
+    DXGI_SWAP_CHAIN_DESC desc = flipDescription();
+    ASSERT_EQ(factory->CreateSwapChain(device, &desc, &swapChain), S_OK);
+    ID3D11Texture2D* buffer = nullptr;
+    ASSERT_EQ(swapChain->GetBuffer(0, IID_ID3D11Texture2D, reinterpret_cast<void**>(&buffer)), S_OK);
+    EXPECT_EQ(swapChain->GetBuffer(1, IID_ID3D11Texture2D, reinterpret_cast<void**>(&buffer)), DXGI_ERROR_INVALID_CALL)
+        << "only buffer 0 of a discard swap chain can be reached";
+    ASSERT_EQ(swapChain->GetBuffer(0, IID_ID3D11Texture2D, reinterpret_cast<void**>(&buffer)), S_OK);
+    buffer->Release();
+    EXPECT_EQ(swapChain->ResizeBuffers(0, 10, 10, DXGI_FORMAT_UNKNOWN, 0), DXGI_ERROR_INVALID_CALL) << "buffer held";
+
+    ID3D11RenderTargetView* view = nullptr;
+    ASSERT_EQ(device->CreateRenderTargetView(buffer, nullptr, &view), S_OK);
+    buffer->Release();
+    EXPECT_EQ(swapChain->ResizeBuffers(0, 10, 10, DXGI_FORMAT_UNKNOWN, 0), DXGI_ERROR_INVALID_CALL) << "view alive";
+
+    context->OMSetRenderTargets(1, &view, nullptr);
+    view->Release();
+    EXPECT_EQ(sim::liveObjects(), 4u) << "the bound view is no caller's reference";
+    EXPECT_EQ(swapChain->ResizeBuffers(0, 10, 10, DXGI_FORMAT_UNKNOWN, 0), DXGI_ERROR_INVALID_CALL) << "view bound";
+
+    context->OMSetRenderTargets(0, nullptr, nullptr);
+    EXPECT_EQ(swapChain->ResizeBuffers(0, 10, 10, DXGI_FORMAT_UNKNOWN, DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING),
+              DXGI_ERROR_INVALID_CALL)
+        << "the tearing flag cannot be added later";
+    EXPECT_EQ(swapChain->ResizeBuffers(0, 10, 10, DXGI_FORMAT_UNKNOWN, 0), S_OK);
+}
+
+TEST_F(PlatformRules, ReferencesAreCountedPerObjectAcrossItsInterfaces)
+{
+    IDXGIDevice* dxgiDevice = nullptr;
+    ASSERT_EQ(device->QueryInterface(IID_IDXGIDevice, reinterpret_cast<void**>(&dxgiDevice)), S_OK);
+    EXPECT_EQ(sim::refCount(device), 2u);
+    EXPECT_EQ(dxgiDevice->Release(), 1u);
+    void* nothing = reinterpret_cast<void*>(1);
+    EXPECT_EQ(device->QueryInterface(IID_IDXGISwapChain, &nothing), E_NOINTERFACE);
+    EXPECT_EQ(nothing, nullptr);
+    EXPECT_EQ(factory->Release(), 0u);
+    factory = nullptr;
+    EXPECT_EQ(sim::outstandingReferences(), 2ul) << "the device and its context";
+}
+
+TEST_F(PlatformRules, CompilerFindsEntryPointsAndShaderModelFiveNeedsLevelEleven)
+{
+    const char source[] = "float4 mainPS() : SV_Target { return 0; }";
+    ID3DBlob* code = nullptr;
+    ID3DBlob* diagnostics = nullptr;
+    EXPECT_EQ(D3DCompile(source, sizeof source - 1, nullptr, nullptr, nullptr, "missing", "ps_5_0", 0, 0, &code,
+                         &diagnostics),
+              E_FAIL);
+    ASSERT_NE(diagnostics, nullptr);
+    EXPECT_STREQ(static_cast<const char*>(diagnostics->GetBufferPointer()),
+                 "error X3501: 'missing': entrypoint not found");
+    safeRelease(diagnostics);
+    ASSERT_EQ(D3DCompile(source, sizeof source - 1, nullptr, nullptr, nullptr, "mainPS", "ps_5_0", 0, 0, &code,
+                         &diagnostics),
+              S_OK);
+    ID3D11VertexShader* wrongStage = nullptr;
+    EXPECT_EQ(device->CreateVertexShader(code->GetBufferPointer(), code->GetBufferSize(), nullptr, &wrongStage),
+              E_INVALIDARG);
+    safeRelease(code);
+}
+
+} // namespace
