@@ -14,6 +14,12 @@
 #define FERROWIN_TEST_SANITIZED 1
 #endif
 
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#else
+#define RUNNING_ON_VALGRIND 0
+#endif
+
 namespace {
 
 // The record's allocation can be made to fail; every other calloc passes.
@@ -21,8 +27,8 @@ bool failRecordAllocation = false;
 
 } // namespace
 
-// The sanitizers bring their own allocator, which a replaced calloc would
-// bypass; there the allocation failure is not simulated.
+// The sanitizers and valgrind bring their own allocator, which a replaced
+// calloc would bypass; there the allocation failure is not simulated.
 #ifndef FERROWIN_TEST_SANITIZED
 extern "C" void* __libc_calloc(size_t count, size_t size);
 
@@ -201,6 +207,8 @@ TEST_F(EntryPoints, RecordThatCannotBeAllocatedIsReportedWithoutPlatformCalls)
 #ifdef FERROWIN_TEST_SANITIZED
     GTEST_SKIP() << "calloc cannot be replaced under the sanitizers";
 #endif
+    if (RUNNING_ON_VALGRIND)
+        GTEST_SKIP() << "calloc cannot be replaced under valgrind";
     failRecordAllocation = true;
     EXPECT_EQ(create(), 0);
     EXPECT_FALSE(failRecordAllocation) << "the record was allocated some other way";

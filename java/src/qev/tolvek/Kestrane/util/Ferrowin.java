@@ -53,7 +53,8 @@ public final class Ferrowin {
      *
      * @param hwnd the native handle ({@code HWND}) of the host window; only one
      *     context can present to a window at a time
-     * @param width width of the interop texture; values below 1 count as 1
+     * @param width width of the interop texture; values below 1 count as 1.
+     *     The swap chain itself takes the size of the window's client area.
      * @param height height of the interop texture; values below 1 count as 1
      * @param format a {@code DXGI_FORMAT} code for the swap chain and the
      *     interop texture: 10 ({@code R16G16B16A16_FLOAT}) presents linear

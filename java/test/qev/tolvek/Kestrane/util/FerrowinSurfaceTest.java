@@ -1,0 +1,124 @@
+package qev.tolvek.Kestrane.util;
+
+import static org.junit.jupiter.api.Assertions.assertArrayEquals;
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
+import static org.junit.jupiter.api.Assertions.assertNotEquals;
+import static org.junit.jupiter.api.Assertions.assertThrows;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+import static org.junit.jupiter.params.provider.Arguments.arguments;
+import static qev.tolvek.Kestrane.util.testing.SimulatedPlatform.DXGI_ERROR_INVALID_CALL;
+import static qev.tolvek.Kestrane.util.testing.SimulatedPlatform.DXGI_ERROR_UNSUPPORTED;
+
+import java.util.function.Consumer;
+import java.util.stream.Stream;
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.Arguments;
+import org.junit.jupiter.params.provider.MethodSource;
+import qev.tolvek.Kestrane.util.testing.SimulatedPlatform;
+
+class FerrowinSurfaceTest extends SimulatedPlatformTest {
+    private static FerrowinSurface open(int width, int height) throws SurfaceCreationException {
+        return new FerrowinSurface(WINDOW, width, height, FerrowinSurface.FORMAT_B8G8R8A8_UNORM, true);
+    }
+
+    @Test
+    void failedCreationThrowsTheLibrarysMessage() {
+        SimulatedPlatform.injectResult("D3D11CreateDevice", 1, DXGI_ERROR_UNSUPPORTED);
+        SurfaceCreationException thrown = assertThrows(SurfaceCreationException.class, () -> open(800, 600));
+        assertEquals("D3D11CreateDevice failed: HRESULT 0x887A0004", thrown.getMessage());
+    }
+
+    @Test
+    void sizesAreRaisedToOne() throws SurfaceCreationException {
+        try (FerrowinSurface surface = open(0, -5)) {
+            assertEquals(1, surface.width());
+            assertEquals(1, surface.height());
+            assertArrayEquals(new int[] {1, 1, FerrowinSurface.FORMAT_B8G8R8A8_UNORM},
+                    SimulatedPlatform.textureSize(surface.interopTexture()));
+        }
+    }
+
+    @Test
+    void resizeHandsOutTheNewTextureAndHandle() throws SurfaceCreationException {
+        try (FerrowinSurface surface = open(320, 240)) {
+            String textureLabel = SimulatedPlatform.label(surface.interopTexture());
+            long sharedHandle = surface.sharedTextureHandle();
+            long device = surface.device();
+
+            assertTrue(surface.resize(800, 600));
+            assertEquals(800, surface.width());
+            assertEquals(600, surface.height());
+            long texture = surface.interopTexture();
+            assertNotEquals(textureLabel, SimulatedPlatform.label(texture));
+            assertArrayEquals(new int[] {800, 600, FerrowinSurface.FORMAT_B8G8R8A8_UNORM},
+                    SimulatedPlatform.textureSize(texture));
+            assertNotEquals(sharedHandle, surface.sharedTextureHandle());
+            assertNotEquals(0, surface.sharedTextureHandle());
+            assertEquals(device, surface.device());
+            assertTrue(surface.present());
+        }
+    }
+
+    @Test
+    void failedResizeLeavesNoTextureUntilTheNextOne() throws SurfaceCreationException {
+        try (FerrowinSurface surface = open(320, 240)) {
+            SimulatedPlatform.injectResult("IDXGISwapChain::ResizeBuffers", 1, DXGI_ERROR_INVALID_CALL);
+            assertFalse(surface.resize(640, 480));
+            assertEquals(0, surface.interopTexture());
+            assertEquals(0, surface.sharedTextureHandle());
+            assertFalse(surface.present());
+
+            assertTrue(surface.resize(640, 480));
+            assertNotEquals(0, surface.sharedTextureHandle());
+            assertTrue(surface.present());
+        }
+    }
+
+    @Test
+    void swapIntervalReachesThePresent() throws SurfaceCreationException {
+        try (FerrowinSurface surface = open(320, 240)) {
+            assertTrue(surface.present());
+            assertEquals("IDXGISwapChain::Present(1, 0x0)", lastCall("IDXGISwapChain::Present"));
+            surface.setSwapInterval(0);
+            assertTrue(surface.present());
+            assertEquals("IDXGISwapChain::Present(0, 0x200)", lastCall("IDXGISwapChain::Present"));
+        }
+    }
+
+    @Test
+    void closeDestroysOnceAndIsSafeToRepeat() throws SurfaceCreationException {
+        FerrowinSurface surface = open(320, 240);
+        assertFalse(surface.isClosed());
+        surface.close();
+        assertTrue(surface.isClosed());
+        assertEquals(0, SimulatedPlatform.liveObjects(), SimulatedPlatform.ledger());
+
+        long logged = SimulatedPlatform.callLogSize();
+        surface.close();
+        assertEquals(logged, SimulatedPlatform.callLogSize(), "a second close reached the platform");
+    }
+
+    static Stream<Arguments> operations() {
+        return Stream.of(
+                arguments("present", (Consumer<FerrowinSurface>) FerrowinSurface::present),
+                arguments("resize", (Consumer<FerrowinSurface>) surface -> surface.resize(640, 480)),
+                arguments("setSwapInterval", (Consumer<FerrowinSurface>) surface -> surface.setSwapInterval(0)),
+                arguments("device", (Consumer<FerrowinSurface>) FerrowinSurface::device),
+                arguments("interopTexture", (Consumer<FerrowinSurface>) FerrowinSurface::interopTexture),
+                arguments("sharedTextureHandle", (Consumer<FerrowinSurface>) FerrowinSurface::sharedTextureHandle),
+                arguments("width", (Consumer<FerrowinSurface>) FerrowinSurface::width),
+                arguments("height", (Consumer<FerrowinSurface>) FerrowinSurface::height));
+    }
+
+    @ParameterizedTest(name = "{0}")
+    @MethodSource("operations")
+    void refusesToRunAfterClose(String name, Consumer<FerrowinSurface> operation) throws SurfaceCreationException {
+        FerrowinSurface surface = open(320, 240);
+        surface.close();
+        long logged = SimulatedPlatform.callLogSize();
+        assertThrows(IllegalStateException.class, () -> operation.accept(surface));
+        assertEquals(logged, SimulatedPlatform.callLogSize(), name + " reached the platform after close");
+    }
+}
