@@ -32,6 +32,12 @@ struct SupportCase {
     bool set;
 };
 
+// Parameters are printed by name: their padding bytes are never initialised.
+void PrintTo(const SupportCase& c, std::ostream* os)
+{
+    *os << c.format << "/0x" << std::hex << c.support;
+}
+
 class ApplyColorSpace : public PlatformTest, public ::testing::WithParamInterface<SupportCase> {};
 
 std::string calls(size_t from)

@@ -57,6 +57,12 @@ struct StageOneFailure {
     Strings released; // after the failing call, in order
 };
 
+// Parameters are printed by name: their padding bytes are never initialised.
+void PrintTo(const StageOneFailure& c, std::ostream* os)
+{
+    *os << c.call;
+}
+
 class StageOneFailures : public PlatformTest, public ::testing::WithParamInterface<StageOneFailure> {};
 
 TEST_P(StageOneFailures, WriteTheirMessageAndReleaseWhatWasMade)
@@ -121,6 +127,11 @@ struct TearingCase {
     int32_t allowTearingAfter;
     const char* message;
 };
+
+void PrintTo(const TearingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class TearingFallback : public PlatformTest, public ::testing::WithParamInterface<TearingCase> {};
 

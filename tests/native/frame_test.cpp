@@ -46,6 +46,12 @@ struct IntervalCase {
     bool result;
 };
 
+// Parameters are printed by name: their padding bytes are never initialised.
+void PrintTo(const IntervalCase& c, std::ostream* os)
+{
+    *os << c.interval << (c.tearing ? " tearing" : "");
+}
+
 class PresentInterval : public PlatformTest, public ::testing::WithParamInterface<IntervalCase> {};
 
 TEST_P(PresentInterval, TearsOnlyAtIntervalZeroOnATearingSwapChain)

@@ -72,6 +72,12 @@ struct ReturnPoint {
     bool srv = false; // no partial surface keeps its views
 };
 
+// Parameters are printed by name: their padding bytes are never initialised.
+void PrintTo(const ReturnPoint& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class InteropSurfaceReturnPoints : public InteropSurface, public ::testing::WithParamInterface<ReturnPoint> {};
 
 TEST_P(InteropSurfaceReturnPoints, LeaveAPartialSurfaceTheNextReleaseTakes)
