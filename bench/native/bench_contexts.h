@@ -10,8 +10,8 @@
 
 constexpr jint kBenchWidth = 800;
 constexpr jint kBenchHeight = 600;
-// The resize benchmarks go back and forth between the two sizes, so every
-// call has real work to do on either side.
+// The other size of the resize benchmarks, which go back and forth between
+// the two as a window being dragged does.
 constexpr jint kResizedWidth = 640;
 constexpr jint kResizedHeight = 480;
 

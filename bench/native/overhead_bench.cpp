@@ -1,11 +1,16 @@
 // Each entry point of the library against the platform calls it makes, in one
-// run. Repetitions of all benchmarks are interleaved at random so that drift
-// of a shared machine lands on both sides alike; the figures are ratios of
-// median CPU times, never absolute times.
+// run. Every iteration of a benchmark times one batch of calls of each side,
+// the two back to back and in turned order from one iteration to the next, so
+// that the drift of a shared machine lands on both sides alike; the figure is
+// the median over all iterations of the two batches' ratio of thread CPU
+// times, never an absolute time.
 #include <benchmark/benchmark.h>
 
 #include <stdio.h>
+#include <time.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,6 +21,12 @@
 
 namespace {
 
+// Calls per batch: some tens of microseconds a side, long against the clock's
+// own cost, short against what disturbs a shared machine.
+constexpr int kPresentBatch = 500;
+constexpr int kCreateBatch = 10;
+constexpr int kResizeBatch = 50;
+
 // One context serves both sides of the present and resize benchmarks, so both
 // drive the very same platform objects. It lives until the process ends.
 jlong sharedContext()
@@ -24,140 +35,182 @@ jlong sharedContext()
     return handle;
 }
 
-void countAllocations(benchmark::State& state, uint64_t before)
+// Time the thread ran, which leaves out the time other processes had the core.
+double threadCpuNanoseconds()
 {
-    state.counters["allocs"] =
-        benchmark::Counter(static_cast<double>(allocationCount() - before), benchmark::Counter::kAvgIterations);
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
 }
 
-void presentLibrary(benchmark::State& state)
+double median(std::vector<double> values)
 {
-    const jlong handle = sharedContext();
-    if (!handle || !libraryPresent(handle)) {
-        state.SkipWithError("nPresent failed on a complete context");
-        return;
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+// A batch runs `calls` calls of one side and tells whether all succeeded.
+template <typename LibraryBatch, typename PlatformBatch>
+void comparePaired(benchmark::State& state, int calls, LibraryBatch library, PlatformBatch platform)
+{
+    // Reserved, so that the vectors do not allocate between the timed batches.
+    const size_t expected = static_cast<size_t>(std::min<benchmark::IterationCount>(state.max_iterations, 1 << 20));
+    std::vector<double> libraryTimes, platformTimes, ratios;
+    libraryTimes.reserve(expected);
+    platformTimes.reserve(expected);
+    ratios.reserve(expected);
+    uint64_t libraryAllocations = 0;
+    uint64_t platformAllocations = 0;
+    bool libraryFirst = true;
+    for (auto _ : state) {
+        double elapsed[2] = {0, 0}; // library, platform
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool libraryTurn = (turn == 0) == libraryFirst;
+            const uint64_t allocationsBefore = allocationCount();
+            const double start = threadCpuNanoseconds();
+            const bool succeeded = libraryTurn ? library(calls) : platform(calls);
+            elapsed[libraryTurn ? 0 : 1] = threadCpuNanoseconds() - start;
+            (libraryTurn ? libraryAllocations : platformAllocations) += allocationCount() - allocationsBefore;
+            if (!succeeded) {
+                state.SkipWithError(libraryTurn ? "the library's call failed" : "the platform refused a call");
+                return;
+            }
+        }
+        libraryFirst = !libraryFirst;
+        state.SetIterationTime((elapsed[0] + elapsed[1]) * 1e-9);
+        libraryTimes.push_back(elapsed[0]);
+        platformTimes.push_back(elapsed[1]);
+        ratios.push_back(elapsed[1] > 0 ? elapsed[0] / elapsed[1] : 0);
     }
-    const uint64_t before = allocationCount();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(libraryPresent(handle));
-    countAllocations(state, before);
+    const double callsMade = static_cast<double>(state.iterations()) * calls;
+    state.counters["ratio"] = median(ratios);
+    state.counters["library_ns"] = median(libraryTimes) / calls;
+    state.counters["platform_ns"] = median(platformTimes) / calls;
+    state.counters["library_allocs"] = static_cast<double>(libraryAllocations) / callsMade;
+    state.counters["platform_allocs"] = static_cast<double>(platformAllocations) / callsMade;
 }
 
-void presentPlatform(benchmark::State& state)
+void present(benchmark::State& state)
 {
     const jlong handle = sharedContext();
-    if (!handle || !presentFloor(*recordOf(handle))) {
-        state.SkipWithError("the platform refused the frame");
+    if (!handle) {
+        state.SkipWithError("nCreate failed");
         return;
     }
     const InteropContext& objects = *recordOf(handle);
-    const uint64_t before = allocationCount();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(presentFloor(objects));
-    countAllocations(state, before);
+    comparePaired(
+        state, kPresentBatch,
+        [handle](int calls) {
+            bool presented = true;
+            for (int i = 0; i < calls; ++i)
+                presented &= libraryPresent(handle) == JNI_TRUE;
+            return presented;
+        },
+        [&objects](int calls) {
+            bool presented = true;
+            for (int i = 0; i < calls; ++i)
+                presented &= presentFloor(objects);
+            return presented;
+        });
 }
 
-void createLibrary(benchmark::State& state)
+void createDestroy(benchmark::State& state)
 {
     const HWND window = benchWindow(2);
-    const uint64_t before = allocationCount();
-    for (auto _ : state) {
-        const jlong handle = libraryCreate(window);
-        if (!handle) {
-            state.SkipWithError("nCreate failed");
-            break;
-        }
-        libraryDestroy(handle);
-    }
-    countAllocations(state, before);
+    comparePaired(
+        state, kCreateBatch,
+        [window](int calls) {
+            bool created = true;
+            for (int i = 0; i < calls; ++i) {
+                const jlong handle = libraryCreate(window);
+                created &= handle != 0;
+                libraryDestroy(handle);
+            }
+            return created;
+        },
+        [window](int calls) {
+            bool created = true;
+            for (int i = 0; i < calls; ++i) {
+                FloorObjects objects;
+                created &= createFloor(window, kBenchWidth, kBenchHeight, &objects);
+                destroyFloor(&objects);
+            }
+            return created;
+        });
 }
 
-void createPlatform(benchmark::State& state)
-{
-    const HWND window = benchWindow(2);
-    const uint64_t before = allocationCount();
-    for (auto _ : state) {
-        FloorObjects objects;
-        const bool created = createFloor(window, kBenchWidth, kBenchHeight, &objects);
-        destroyFloor(&objects);
-        if (!created) {
-            state.SkipWithError("the platform refused the creation");
-            break;
-        }
-    }
-    countAllocations(state, before);
-}
-
-void resizeLibrary(benchmark::State& state)
+// Both sides go back and forth between two sizes on the same context; a batch
+// has an even number of calls, so each ends at the size it started from.
+void resize(benchmark::State& state)
 {
     const jlong handle = sharedContext();
-    bool wide = false;
-    const uint64_t before = allocationCount();
-    for (auto _ : state) {
-        wide = !wide;
-        if (!libraryResize(handle, wide ? kBenchWidth : kResizedWidth, wide ? kBenchHeight : kResizedHeight)) {
-            state.SkipWithError("nResize failed");
-            break;
-        }
+    if (!handle) {
+        state.SkipWithError("nCreate failed");
+        return;
     }
-    countAllocations(state, before);
-}
-
-void resizePlatform(benchmark::State& state)
-{
-    InteropContext* record = recordOf(sharedContext());
-    bool wide = false;
-    const uint64_t before = allocationCount();
-    for (auto _ : state) {
-        wide = !wide;
-        if (!resizeFloor(record, wide ? kBenchWidth : kResizedWidth, wide ? kBenchHeight : kResizedHeight)) {
-            state.SkipWithError("the platform refused the resize");
-            break;
-        }
-    }
-    countAllocations(state, before);
+    InteropContext* record = recordOf(handle);
+    comparePaired(
+        state, kResizeBatch,
+        [handle](int calls) {
+            bool resized = true;
+            for (int i = 0; i < calls; ++i) {
+                const bool smaller = i % 2 == 0;
+                resized &= libraryResize(handle, smaller ? kResizedWidth : kBenchWidth,
+                                         smaller ? kResizedHeight : kBenchHeight) == JNI_TRUE;
+            }
+            return resized;
+        },
+        [record](int calls) {
+            bool resized = true;
+            for (int i = 0; i < calls; ++i) {
+                const bool smaller = i % 2 == 0;
+                resized &= resizeFloor(record, smaller ? kResizedWidth : kBenchWidth,
+                                       smaller ? kResizedHeight : kBenchHeight);
+            }
+            return resized;
+        });
 }
 
 struct Figure {
     const char* name;
-    const char* library;
-    const char* platform;
+    const char* benchmark;
 };
 
 const Figure kFigures[] = {
-    {"present_overhead_ratio", "present/library", "present/platform"},
-    {"create_overhead_ratio", "create_destroy/library", "create_destroy/platform"},
-    {"resize_overhead_ratio", "resize/library", "resize/platform"},
+    {"present_overhead_ratio", "present"},
+    {"create_overhead_ratio", "create_destroy"},
+    {"resize_overhead_ratio", "resize"},
 };
 
 struct Measured {
-    double cpuTime = 0;
-    double allocations = 0;
+    std::map<std::string, double> counters;
     bool failed = false;
 };
 
-// Shows what the console reporter shows and keeps each benchmark's median
-// (or its only run, when there are no repetitions).
+// Shows what the console reporter shows and keeps the counters of each
+// benchmark's median over its repetitions (or of its only run).
 class MedianReporter : public benchmark::ConsoleReporter {
 public:
+    explicit MedianReporter(OutputOptions options) : ConsoleReporter(options) {}
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             const std::string& name = run.run_name.function_name;
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
             if (run.error_occurred) {
                 measured_[name].failed = true;
                 continue;
             }
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
             if (!median && !single)
                 continue;
-            Measured& m = measured_[name];
-            m.cpuTime = run.GetAdjustedCPUTime();
-            auto allocs = run.counters.find("allocs");
-            if (allocs != run.counters.end())
-                m.allocations = allocs->second.value;
+            for (const auto& counter : run.counters)
+                measured_[name].counters[counter.first] = counter.second.value;
         }
     }
 
@@ -180,33 +233,36 @@ int main(int argc, char** argv)
     sim::reset();
     sim::setLogging(false);
 
-    benchmark::RegisterBenchmark("present/library", presentLibrary);
-    benchmark::RegisterBenchmark("present/platform", presentPlatform);
-    benchmark::RegisterBenchmark("create_destroy/library", createLibrary);
-    benchmark::RegisterBenchmark("create_destroy/platform", createPlatform);
-    benchmark::RegisterBenchmark("resize/library", resizeLibrary);
-    benchmark::RegisterBenchmark("resize/platform", resizePlatform);
+    benchmark::RegisterBenchmark("present", present)->UseManualTime();
+    benchmark::RegisterBenchmark("create_destroy", createDestroy)->UseManualTime();
+    benchmark::RegisterBenchmark("resize", resize)->UseManualTime();
 
-    MedianReporter reporter;
+    // Colour only for a terminal: scripts/bench keeps the output in a file.
+    MedianReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_ColorTabular
+                                                  : benchmark::ConsoleReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
     int status = 0;
     const std::map<std::string, Measured>& measured = reporter.measured();
     for (const Figure& figure : kFigures) {
-        auto library = measured.find(figure.library);
-        auto platform = measured.find(figure.platform);
-        if (library == measured.end() || platform == measured.end())
+        auto found = measured.find(figure.benchmark);
+        if (found == measured.end())
             continue; // filtered out
-        if (library->second.failed || platform->second.failed || platform->second.cpuTime <= 0) {
+        const Measured& m = found->second;
+        auto counter = [&m](const char* name) {
+            auto it = m.counters.find(name);
+            return it == m.counters.end() ? 0.0 : it->second;
+        };
+        if (m.failed || counter("ratio") <= 0) {
             printf("%s: failed\n", figure.name);
             status = 1;
             continue;
         }
-        printf("%s: %.3f\n", figure.name, library->second.cpuTime / platform->second.cpuTime);
-        printf("  %s: %.1f ns, %.2f allocations; %s: %.1f ns, %.2f allocations\n", figure.library,
-               library->second.cpuTime, library->second.allocations, figure.platform, platform->second.cpuTime,
-               platform->second.allocations);
+        printf("%s: %.3f\n", figure.name, counter("ratio"));
+        printf("  %s: library %.1f ns and %.2f allocations a call, platform calls %.1f ns and %.2f allocations\n",
+               figure.benchmark, counter("library_ns"), counter("library_allocs"), counter("platform_ns"),
+               counter("platform_allocs"));
     }
     for (const std::string& misuse : sim::misuses()) {
         printf("platform misuse: %s\n", misuse.c_str());

@@ -81,24 +81,6 @@ HRESULT compile(const char* entryPoint, const char* target, ID3DBlob** code)
 
 } // namespace
 
-bool presentFloor(const InteropContext& objects)
-{
-    D3D11_TEXTURE2D_DESC desc;
-    objects.backBuffer->GetDesc(&desc);
-    const D3D11_VIEWPORT viewport = {0.0f, 0.0f, static_cast<FLOAT>(desc.Width), static_cast<FLOAT>(desc.Height),
-                                     0.0f, 1.0f};
-    ID3D11DeviceContext* pipeline = objects.immediateContext;
-    pipeline->OMSetRenderTargets(1, &objects.backBufferRtv, nullptr);
-    pipeline->RSSetViewports(1, &viewport);
-    pipeline->IASetInputLayout(nullptr);
-    pipeline->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-    pipeline->VSSetShader(objects.vertexShader, nullptr, 0);
-    pipeline->PSSetShader(objects.pixelShader, nullptr, 0);
-    pipeline->PSSetShaderResources(0, 1, &objects.interopSrv);
-    pipeline->Draw(3, 0);
-    return SUCCEEDED(objects.swapChain->Present(1, 0));
-}
-
 bool createFloor(HWND window, int32_t width, int32_t height, FloorObjects* out)
 {
     *out = FloorObjects{};

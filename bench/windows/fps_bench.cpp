@@ -1,0 +1,574 @@
+// Frames per second of the host's loop through ferrowin.dll, against the same
+// loop made by hand in this program on a swap chain of its own.
+//
+// The host's loop uploads a frame into the interop texture through the lent
+// device and calls nPresent. The hand-made loop uploads the same frame into a
+// texture of the same kind and makes the same blit and Present itself. Timed
+// batches of the two loops alternate, in turned order every round, and each
+// batch is timed until its device has finished all of its frames, so no
+// batch leaves queued work to the other. The figure is the median over the rounds of
+// the ratio of the two rates within a round, so that drift lands on both.
+//
+// wine implements IDXGIResource::GetSharedHandle as a stub, and nCreate needs
+// the handle. Where the stub answers, this program puts a stand-in into the
+// method table that every resource of the process shares, before nCreate:
+// the handle is made only when a surface is built, never by a frame, so the
+// loops measured are the same as on Windows.
+//
+// Usage: ferrowin_fps_bench.exe [ROUNDS [SECONDS_PER_BATCH]]
+// Prints "name: value" lines and "note: " lines; exit 1 when a step fails, 77
+// (SKIPPED) when the platform has no legacy shared handles and the stand-in
+// cannot be put in: then only the hand-made loop's rate is printed.
+#include <windows.h>
+#include <d3d11.h>
+#include <d3dcompiler.h>
+#include <dxgi.h>
+#include <jni.h>
+
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr UINT kWidth = 640;
+constexpr UINT kHeight = 480;
+constexpr DXGI_FORMAT kFormat = DXGI_FORMAT_B8G8R8A8_UNORM;
+
+// The same blit as the library's: one triangle over the viewport from the
+// vertex index alone, sampled by point, mirrored vertically.
+const char kBlitSource[] =
+    "struct VSOut {\n"
+    "    float4 position : SV_POSITION;\n"
+    "    float2 uv       : TEXCOORD0;\n"
+    "};\n"
+    "VSOut mainVS(uint vertexID : SV_VertexID) {\n"
+    "    VSOut o;\n"
+    "    float2 uv = float2((vertexID << 1) & 2, vertexID & 2);\n"
+    "    o.position = float4(uv * float2(2.0, -2.0) + float2(-1.0, 1.0), 0.0, 1.0);\n"
+    "    o.uv = float2(uv.x, 1.0 - uv.y);\n"
+    "    return o;\n"
+    "}\n"
+    "Texture2D sourceTexture : register(t0);\n"
+    "SamplerState pointSampler {\n"
+    "    Filter = MIN_MAG_MIP_POINT;\n"
+    "    AddressU = Clamp;\n"
+    "    AddressV = Clamp;\n"
+    "    AddressW = Clamp;\n"
+    "};\n"
+    "float4 mainPS(VSOut input) : SV_Target {\n"
+    "    return sourceTexture.SampleLevel(pointSampler, input.uv, 0.0);\n"
+    "}\n";
+
+extern "C" const size_t kGetSharedHandleSlot;
+
+#define FERROWIN_EXPORT(method) "Java_qev_tolvek_Kestrane_util_Ferrowin_" method
+
+using CreateFn = jlong(JNICALL*)(JNIEnv*, jclass, jlong, jint, jint, jint, jboolean);
+using HandleFn = void(JNICALL*)(JNIEnv*, jclass, jlong);
+using PointerFn = jlong(JNICALL*)(JNIEnv*, jclass, jlong);
+using PresentFn = jboolean(JNICALL*)(JNIEnv*, jclass, jlong);
+using LastErrorFn = jstring(JNICALL*)(JNIEnv*, jclass);
+using IntervalFn = void(JNICALL*)(JNIEnv*, jclass, jlong, jint);
+
+struct Ferrowin {
+    CreateFn create;
+    HandleFn destroy;
+    PointerFn device;
+    PointerFn interopTexture;
+    PresentFn present;
+    LastErrorFn lastError;
+    IntervalFn setSwapInterval;
+};
+
+bool fail(const char* what, HRESULT hr = S_OK)
+{
+    if (hr != S_OK)
+        printf("failed: %s (HRESULT 0x%08lX)\n", what, static_cast<unsigned long>(hr));
+    else
+        printf("failed: %s\n", what);
+    return false;
+}
+
+template <typename Interface>
+void release(Interface*& object)
+{
+    if (object) {
+        object->Release();
+        object = nullptr;
+    }
+}
+
+template <typename Function>
+bool bind(HMODULE module, const char* name, Function* out)
+{
+    *out = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+    return *out || fail(name);
+}
+
+bool loadFerrowin(Ferrowin* f)
+{
+    HMODULE module = LoadLibraryW(L"ferrowin.dll");
+    if (!module)
+        return fail("LoadLibrary(ferrowin.dll)", HRESULT_FROM_WIN32(GetLastError()));
+    return bind(module, FERROWIN_EXPORT("nCreate"), &f->create) &&
+           bind(module, FERROWIN_EXPORT("nDestroy"), &f->destroy) &&
+           bind(module, FERROWIN_EXPORT("nGetDevice"), &f->device) &&
+           bind(module, FERROWIN_EXPORT("nGetInteropTexture"), &f->interopTexture) &&
+           bind(module, FERROWIN_EXPORT("nPresent"), &f->present) &&
+           bind(module, FERROWIN_EXPORT("nGetLastError"), &f->lastError) &&
+           bind(module, FERROWIN_EXPORT("nSetSwapInterval"), &f->setSwapInterval);
+}
+
+// The one JNI service the library uses, enough to read the last-error text.
+jstring JNICALL printString(JNIEnv*, const char* text)
+{
+    printf("nGetLastError: %s\n", text);
+    return nullptr;
+}
+
+void printLastError(const Ferrowin& f)
+{
+    JNINativeInterface_ functions{};
+    functions.NewStringUTF = printString;
+    JNIEnv env{};
+    env.functions = &functions;
+    f.lastError(&env, nullptr);
+}
+
+LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+RECT windowFrame()
+{
+    RECT frame = {0, 0, static_cast<LONG>(kWidth), static_cast<LONG>(kHeight)};
+    AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
+    return frame;
+}
+
+HWND openWindow(const wchar_t* title, int left, int top)
+{
+    static ATOM windowClass = [] {
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = windowProc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"ferrowin_fps_bench";
+        wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+        return RegisterClassW(&wc);
+    }();
+    if (!windowClass)
+        return nullptr;
+    const RECT frame = windowFrame();
+    HWND window = CreateWindowW(L"ferrowin_fps_bench", title, WS_OVERLAPPEDWINDOW, left, top,
+                                frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+    if (window)
+        ShowWindow(window, SW_SHOWNORMAL);
+    return window;
+}
+
+// Both windows wholly on the screen and neither over the other, so that
+// neither loop presents fewer visible pixels: side by side, else one above
+// the other. Returns false (with the windows overlapping) when neither fits.
+bool openWindows(HWND* first, HWND* second)
+{
+    const RECT frame = windowFrame();
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    const bool sideBySide = 2 * width <= GetSystemMetrics(SM_CXSCREEN);
+    const bool stacked = 2 * height <= GetSystemMetrics(SM_CYSCREEN);
+    *first = openWindow(L"ferrowin", 0, 0);
+    *second = openWindow(L"by hand", sideBySide ? width : 0, !sideBySide && stacked ? height : 0);
+    return sideBySide || stacked;
+}
+
+// A frame loop processes its window's messages once a frame, as the host's does.
+void pumpMessages()
+{
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+// What every frame uploads: a picture that changes from frame to frame.
+struct Picture {
+    std::vector<uint32_t> pixels = std::vector<uint32_t>(size_t(kWidth) * kHeight);
+    uint32_t frame = 0;
+    const void* next()
+    {
+        ++frame;
+        const uint32_t row = frame % kHeight;
+        std::fill_n(pixels.begin() + size_t(row) * kWidth, kWidth, 0xFF000000u | (frame * 2654435761u >> 8));
+        return pixels.data();
+    }
+};
+
+// The upload and the present of one frame, by one of the two loops.
+struct FrameLoop {
+    virtual ~FrameLoop() = default;
+    virtual bool frame(const void* pixels) = 0;
+    ID3D11DeviceContext* pipeline = nullptr;
+    ID3D11Device* device = nullptr;
+    ID3D11Query* drained = nullptr;
+
+    bool prepareDrain()
+    {
+        D3D11_QUERY_DESC desc = {D3D11_QUERY_EVENT, 0};
+        return SUCCEEDED(device->CreateQuery(&desc, &drained));
+    }
+    // Waits until the device has done everything asked of it so far.
+    void drain()
+    {
+        pipeline->End(drained);
+        BOOL done = FALSE;
+        while (pipeline->GetData(drained, &done, sizeof done, 0) == S_FALSE)
+            Sleep(0);
+    }
+};
+
+struct LibraryLoop final : FrameLoop {
+    const Ferrowin& f;
+    jlong handle = 0;
+    ID3D11Texture2D* interopTexture = nullptr;
+
+    explicit LibraryLoop(const Ferrowin& ferrowin) : f(ferrowin) {}
+    ~LibraryLoop() override
+    {
+        release(drained);
+        release(pipeline);
+        if (handle)
+            f.destroy(nullptr, nullptr, handle);
+    }
+
+    bool open(HWND window)
+    {
+        handle = f.create(nullptr, nullptr, static_cast<jlong>(reinterpret_cast<intptr_t>(window)), kWidth, kHeight,
+                          kFormat, JNI_FALSE);
+        if (!handle) {
+            printLastError(f);
+            return fail("nCreate");
+        }
+        f.setSwapInterval(nullptr, nullptr, handle, 0);
+        device = reinterpret_cast<ID3D11Device*>(static_cast<intptr_t>(f.device(nullptr, nullptr, handle)));
+        interopTexture =
+            reinterpret_cast<ID3D11Texture2D*>(static_cast<intptr_t>(f.interopTexture(nullptr, nullptr, handle)));
+        if (!device || !interopTexture)
+            return fail("nGetDevice or nGetInteropTexture gave 0");
+        device->GetImmediateContext(&pipeline);
+        return prepareDrain() || fail("CreateQuery");
+    }
+
+    bool frame(const void* pixels) override
+    {
+        pipeline->UpdateSubresource(interopTexture, 0, nullptr, pixels, kWidth * 4, 0);
+        return f.present(nullptr, nullptr, handle) == JNI_TRUE;
+    }
+};
+
+struct BareLoop final : FrameLoop {
+    IDXGISwapChain* swapChain = nullptr;
+    ID3D11Texture2D* texture = nullptr;
+    ID3D11ShaderResourceView* textureView = nullptr;
+    ID3D11Texture2D* backBuffer = nullptr;
+    ID3D11RenderTargetView* backBufferView = nullptr;
+    ID3D11VertexShader* vertexShader = nullptr;
+    ID3D11PixelShader* pixelShader = nullptr;
+
+    ~BareLoop() override
+    {
+        release(drained);
+        release(textureView);
+        release(backBufferView);
+        release(texture);
+        release(backBuffer);
+        release(pixelShader);
+        release(vertexShader);
+        release(swapChain);
+        release(pipeline);
+        release(device);
+    }
+
+    bool createSwapChain(HWND window)
+    {
+        IDXGIDevice* dxgiDevice = nullptr;
+        IDXGIAdapter* adapter = nullptr;
+        IDXGIFactory* factory = nullptr;
+        HRESULT hr = device->QueryInterface(IID_IDXGIDevice, reinterpret_cast<void**>(&dxgiDevice));
+        if (SUCCEEDED(hr))
+            hr = dxgiDevice->GetAdapter(&adapter);
+        if (SUCCEEDED(hr))
+            hr = adapter->GetParent(IID_IDXGIFactory, reinterpret_cast<void**>(&factory));
+        if (SUCCEEDED(hr)) {
+            DXGI_SWAP_CHAIN_DESC desc = {};
+            desc.BufferDesc.RefreshRate.Denominator = 1;
+            desc.BufferDesc.Format = kFormat;
+            desc.SampleDesc.Count = 1;
+            desc.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
+            desc.BufferCount = 2;
+            desc.OutputWindow = window;
+            desc.Windowed = TRUE;
+            desc.SwapEffect = DXGI_SWAP_EFFECT_FLIP_DISCARD;
+            hr = factory->CreateSwapChain(device, &desc, &swapChain);
+        }
+        release(factory);
+        release(adapter);
+        release(dxgiDevice);
+        return SUCCEEDED(hr) || fail("the bare loop's swap chain", hr);
+    }
+
+    bool createShaders()
+    {
+        ID3DBlob* vertexCode = nullptr;
+        ID3DBlob* pixelCode = nullptr;
+        ID3DBlob* diagnostics = nullptr;
+        HRESULT hr = D3DCompile(kBlitSource, strlen(kBlitSource), nullptr, nullptr, nullptr, "mainVS", "vs_5_0", 0, 0,
+                                &vertexCode, &diagnostics);
+        release(diagnostics);
+        if (SUCCEEDED(hr))
+            hr = D3DCompile(kBlitSource, strlen(kBlitSource), nullptr, nullptr, nullptr, "mainPS", "ps_5_0", 0, 0,
+                            &pixelCode, &diagnostics);
+        release(diagnostics);
+        if (SUCCEEDED(hr))
+            hr = device->CreateVertexShader(vertexCode->GetBufferPointer(), vertexCode->GetBufferSize(), nullptr,
+                                            &vertexShader);
+        if (SUCCEEDED(hr))
+            hr = device->CreatePixelShader(pixelCode->GetBufferPointer(), pixelCode->GetBufferSize(), nullptr,
+                                           &pixelShader);
+        release(pixelCode);
+        release(vertexCode);
+        return SUCCEEDED(hr) || fail("the bare loop's shaders", hr);
+    }
+
+    bool createSurface()
+    {
+        D3D11_TEXTURE2D_DESC desc = {};
+        desc.Width = kWidth;
+        desc.Height = kHeight;
+        desc.MipLevels = 1;
+        desc.ArraySize = 1;
+        desc.Format = kFormat;
+        desc.SampleDesc.Count = 1;
+        desc.Usage = D3D11_USAGE_DEFAULT;
+        desc.BindFlags = D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET;
+        desc.MiscFlags = D3D11_RESOURCE_MISC_SHARED;
+        HRESULT hr = device->CreateTexture2D(&desc, nullptr, &texture);
+        if (SUCCEEDED(hr))
+            hr = device->CreateShaderResourceView(texture, nullptr, &textureView);
+        if (SUCCEEDED(hr))
+            hr = swapChain->GetBuffer(0, IID_ID3D11Texture2D, reinterpret_cast<void**>(&backBuffer));
+        if (SUCCEEDED(hr))
+            hr = device->CreateRenderTargetView(backBuffer, nullptr, &backBufferView);
+        return SUCCEEDED(hr) || fail("the bare loop's textures and views", hr);
+    }
+
+    // What the library asks of its interop texture besides what this loop uses.
+    HRESULT sharedHandleResult()
+    {
+        IDXGIResource* resource = nullptr;
+        HRESULT hr = texture->QueryInterface(IID_IDXGIResource, reinterpret_cast<void**>(&resource));
+        if (SUCCEEDED(hr)) {
+            HANDLE shared = nullptr;
+            hr = resource->GetSharedHandle(&shared);
+        }
+        release(resource);
+        return hr;
+    }
+
+    bool open(HWND window)
+    {
+        D3D_FEATURE_LEVEL featureLevel;
+        const HRESULT hr = D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr,
+                                             D3D11_CREATE_DEVICE_BGRA_SUPPORT, nullptr, 0, D3D11_SDK_VERSION, &device,
+                                             &featureLevel, &pipeline);
+        if (FAILED(hr))
+            return fail("D3D11CreateDevice", hr);
+        return createSwapChain(window) && createShaders() && createSurface() && (prepareDrain() || fail("CreateQuery"));
+    }
+
+    bool frame(const void* pixels) override
+    {
+        pipeline->UpdateSubresource(texture, 0, nullptr, pixels, kWidth * 4, 0);
+        D3D11_TEXTURE2D_DESC desc;
+        backBuffer->GetDesc(&desc);
+        const D3D11_VIEWPORT viewport = {0.0f, 0.0f, static_cast<FLOAT>(desc.Width), static_cast<FLOAT>(desc.Height),
+                                         0.0f, 1.0f};
+        pipeline->OMSetRenderTargets(1, &backBufferView, nullptr);
+        pipeline->RSSetViewports(1, &viewport);
+        pipeline->IASetInputLayout(nullptr);
+        pipeline->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+        pipeline->VSSetShader(vertexShader, nullptr, 0);
+        pipeline->PSSetShader(pixelShader, nullptr, 0);
+        pipeline->PSSetShaderResources(0, 1, &textureView);
+        pipeline->Draw(3, 0);
+        return SUCCEEDED(swapChain->Present(0, 0));
+    }
+};
+
+HRESULT STDMETHODCALLTYPE standInGetSharedHandle(IDXGIResource*, HANDLE* handle)
+{
+    static uintptr_t lastHandle = 0x4000;
+    if (!handle)
+        return E_INVALIDARG;
+    lastHandle += 4; // as kernel handles are: multiples of four, never 0
+    *handle = reinterpret_cast<HANDLE>(lastHandle);
+    return S_OK;
+}
+
+// The table lives in read-only data of the platform's DLL, shared by every
+// resource, so one write reaches the library's textures as well.
+bool putInSharedHandleStandIn(ID3D11Texture2D* texture)
+{
+    IDXGIResource* resource = nullptr;
+    if (FAILED(texture->QueryInterface(IID_IDXGIResource, reinterpret_cast<void**>(&resource))))
+        return false;
+    void** table = *reinterpret_cast<void***>(resource);
+    void** slot = &table[kGetSharedHandleSlot];
+    DWORD protection = 0;
+    bool replaced = false;
+    if (VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &protection)) {
+        *slot = reinterpret_cast<void*>(&standInGetSharedHandle);
+        DWORD ignored = 0;
+        VirtualProtect(slot, sizeof *slot, protection, &ignored);
+        replaced = true;
+    }
+    release(resource);
+    return replaced;
+}
+
+double seconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to, const LARGE_INTEGER& frequency)
+{
+    return static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+// Frames per second of one batch that lasts at least `batchSeconds`; 0 when a
+// frame failed.
+double runBatch(FrameLoop& loop, Picture& picture, double batchSeconds)
+{
+    LARGE_INTEGER frequency, start, now;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    long frames = 0;
+    do {
+        pumpMessages();
+        if (!loop.frame(picture.next()))
+            return 0;
+        ++frames;
+        QueryPerformanceCounter(&now);
+    } while (seconds(start, now, frequency) < batchSeconds);
+    loop.drain();
+    QueryPerformanceCounter(&now);
+    return frames / seconds(start, now, frequency);
+}
+
+// The value below which `fraction` of the values lie, between neighbours.
+double quantile(std::vector<double> values, double fraction)
+{
+    std::sort(values.begin(), values.end());
+    const double position = fraction * static_cast<double>(values.size() - 1);
+    const size_t below = static_cast<size_t>(position);
+    const size_t above = std::min(below + 1, values.size() - 1);
+    return values[below] + (values[above] - values[below]) * (position - static_cast<double>(below));
+}
+
+double median(const std::vector<double>& values)
+{
+    return quantile(values, 0.5);
+}
+
+// Without shared handles nCreate cannot succeed: the hand-made loop's rate
+// alone, and the reason.
+int measureBareOnly(BareLoop& bare, Picture& picture, int rounds, double batchSeconds, HRESULT shared)
+{
+    std::vector<double> bareRates;
+    for (int round = 0; round <= rounds; ++round) {
+        const double rate = runBatch(bare, picture, round ? batchSeconds : batchSeconds / 2);
+        if (rate <= 0)
+            return fail("the bare loop's Present"), 1;
+        if (round)
+            bareRates.push_back(rate);
+    }
+    printf("bare_fps: %.1f\n", median(bareRates));
+    printf("SKIPPED: no legacy shared handle on this platform (IDXGIResource::GetSharedHandle: HRESULT 0x%08lX), "
+           "so nCreate cannot build its interop texture\n",
+           static_cast<unsigned long>(shared));
+    return 77;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int rounds = argc > 1 ? atoi(argv[1]) : 31;
+    const double batchSeconds = argc > 2 ? atof(argv[2]) : 1.0;
+    if (rounds < 1 || batchSeconds <= 0) {
+        printf("usage: ferrowin_fps_bench.exe [ROUNDS [SECONDS_PER_BATCH]]\n");
+        return 2;
+    }
+    setvbuf(stdout, nullptr, _IONBF, 0);
+
+    Ferrowin ferrowin;
+    if (!loadFerrowin(&ferrowin))
+        return 1;
+    HWND libraryWindow = nullptr;
+    HWND bareWindow = nullptr;
+    if (!openWindows(&libraryWindow, &bareWindow)) {
+        const RECT frame = windowFrame();
+        printf("note: a screen of %dx%d cannot show two windows of %ldx%ld apart; they overlap\n",
+               GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), frame.right - frame.left,
+               frame.bottom - frame.top);
+    }
+    if (!libraryWindow || !bareWindow)
+        return fail("CreateWindow"), 1;
+
+    BareLoop bare;
+    if (!bare.open(bareWindow))
+        return 1;
+    Picture picture;
+    const HRESULT shared = bare.sharedHandleResult();
+    const bool standIn =
+        shared == E_NOTIMPL && putInSharedHandleStandIn(bare.texture) && SUCCEEDED(bare.sharedHandleResult());
+    if (FAILED(shared) && !standIn)
+        return measureBareOnly(bare, picture, rounds, batchSeconds, shared);
+    if (standIn)
+        printf("note: IDXGIResource::GetSharedHandle is a stub here (HRESULT 0x%08lX); a stand-in that hands out "
+               "made-up handles served nCreate, which no frame calls\n",
+               static_cast<unsigned long>(shared));
+
+    LibraryLoop library(ferrowin);
+    if (!library.open(libraryWindow))
+        return 1;
+
+    // Unmeasured: shader caches, first allocations, the windows' first frames.
+    if (runBatch(library, picture, batchSeconds / 2) <= 0 || runBatch(bare, picture, batchSeconds / 2) <= 0)
+        return fail("a warm-up frame"), 1;
+
+    std::vector<double> libraryRates, bareRates, ratios;
+    for (int round = 0; round < rounds; ++round) {
+        FrameLoop* order[2] = {&library, &bare};
+        if (round % 2)
+            std::swap(order[0], order[1]);
+        for (FrameLoop* loop : order) {
+            const double rate = runBatch(*loop, picture, batchSeconds);
+            if (rate <= 0)
+                return fail(loop == &library ? "nPresent" : "the bare loop's Present"), 1;
+            (loop == &library ? libraryRates : bareRates).push_back(rate);
+        }
+        ratios.push_back(libraryRates.back() / bareRates.back());
+        printf("round %d: library %.1f fps, by hand %.1f fps\n", round + 1, libraryRates.back(), bareRates.back());
+    }
+    printf("library_fps: %.1f\n", median(libraryRates));
+    printf("bare_fps: %.1f\n", median(bareRates));
+    printf("wine_fps_ratio: %.3f\n", median(ratios));
+    // A window server and a software rasterizer on a shared machine make
+    // single rounds wander widely; the middle half shows how far.
+    printf("round_ratio_quartiles: %.3f %.3f\n", quantile(ratios, 0.25), quantile(ratios, 0.75));
+    return 0;
+}
