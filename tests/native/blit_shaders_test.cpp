@@ -95,6 +95,11 @@ struct WayOut {
     Strings released;
 };
 
+void PrintTo(const WayOut& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class BlitShaderFailures : public BlitShaders, public ::testing::WithParamInterface<WayOut> {};
 
 TEST_P(BlitShaderFailures, WriteTheirMessageAndReleaseInOrder)

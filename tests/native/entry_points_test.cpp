@@ -65,6 +65,11 @@ struct ColourCodes {
     int32_t transfer;
 };
 
+void PrintTo(const ColourCodes& c, std::ostream* os)
+{
+    *os << "format " << c.format;
+}
+
 class RecordFilling : public PlatformTest, public ::testing::WithParamInterface<ColourCodes> {};
 
 TEST_P(RecordFilling, DerivesColourCodesFromTheFormat)
@@ -168,6 +173,11 @@ struct RaisedSize {
     jint height;
     const char* message;
 };
+
+void PrintTo(const RaisedSize& c, std::ostream* os)
+{
+    *os << c.width << "x" << c.height;
+}
 
 class SurfaceFailureInCreate : public PlatformTest, public ::testing::WithParamInterface<RaisedSize> {};
 

@@ -81,6 +81,11 @@ struct Utf8Case {
     std::string expected;
 };
 
+void PrintTo(const Utf8Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ModifiedUtf8 : public ::testing::TestWithParam<Utf8Case> {};
 
 TEST_P(ModifiedUtf8, TextHandedToTheJvmIsAlwaysValid)

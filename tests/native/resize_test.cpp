@@ -64,6 +64,11 @@ struct ClampCase {
     const char* resizeBuffers;
 };
 
+void PrintTo(const ClampCase& c, std::ostream* os)
+{
+    *os << c.width << "x" << c.height;
+}
+
 class ResizeClamp : public PlatformTest, public ::testing::WithParamInterface<ClampCase> {};
 
 TEST_P(ResizeClamp, RaisesEachSizeToAtLeastOne)
