@@ -50,27 +50,13 @@ TEST(BlitShaderSource, IsTheTwentyFourLinesOfTheBlit)
     EXPECT_EQ(source, expected);
 }
 
-// Runs stage 1 on a fresh record so createBlitShaders can be called alone.
-class BlitShaders : public PlatformTest {
+class BlitShaders : public StagedRecord {
 protected:
     void SetUp() override
     {
-        PlatformTest::SetUp();
-        ctx = static_cast<InteropContext*>(calloc(1, sizeof(InteropContext)));
-        ctx->format = DXGI_FORMAT_B8G8R8A8_UNORM;
-        ctx->hwnd = testWindow();
-        ASSERT_TRUE(createDeviceAndSwapChain(ctx)) << lastError;
-        mark = sim::calls().size();
+        StagedRecord::SetUp();
+        stageRecord(DXGI_FORMAT_B8G8R8A8_UNORM, false);
     }
-    void TearDown() override
-    {
-        destroyContext(ctx);
-        expectNothingLeft();
-        PlatformTest::TearDown();
-    }
-
-    InteropContext* ctx = nullptr;
-    size_t mark = 0;
 };
 
 TEST_F(BlitShaders, CompilesBothStagesFromTheWholeTextAndKeepsNoBlob)

@@ -7,28 +7,14 @@
 
 namespace {
 
-// A record through stages 1 and 2, so createInteropSurface can be called alone.
-class InteropSurface : public PlatformTest {
+class InteropSurface : public StagedRecord {
 protected:
     void SetUp() override
     {
-        PlatformTest::SetUp();
+        StagedRecord::SetUp();
         sim::setWindowClientSize(testWindow(), 640, 480);
-        ctx = static_cast<InteropContext*>(calloc(1, sizeof(InteropContext)));
-        ctx->format = DXGI_FORMAT_R10G10B10A2_UNORM;
-        ctx->hwnd = testWindow();
-        ASSERT_TRUE(createDeviceAndSwapChain(ctx) && createBlitShaders(ctx)) << lastError;
-        mark = sim::calls().size();
+        stageRecord(DXGI_FORMAT_R10G10B10A2_UNORM, true);
     }
-    void TearDown() override
-    {
-        destroyContext(ctx);
-        expectNothingLeft();
-        PlatformTest::TearDown();
-    }
-
-    InteropContext* ctx = nullptr;
-    size_t mark = 0;
 };
 
 TEST_F(InteropSurface, BuildsTheSharedTextureBesideTheBackBuffer)

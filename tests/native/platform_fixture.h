@@ -10,6 +10,8 @@
 
 #include "ferrowin.h"
 #include "host/interop_context.h"
+#include "host/last_error.h"
+#include "present/present.h"
 #include "sim_control.h"
 
 // A JNIEnv whose NewStringUTF records its argument and hands back a token.
@@ -152,4 +154,32 @@ protected:
 
 private:
     std::vector<jlong> open_;
+};
+
+// A record filled as nCreate fills it and taken through the stages before the
+// one under test, so that stage's routine can be called on its own.
+class StagedRecord : public PlatformTest {
+protected:
+    void stageRecord(DXGI_FORMAT format, bool withShaders)
+    {
+        ctx = static_cast<InteropContext*>(calloc(1, sizeof(InteropContext)));
+        ctx->format = format;
+        ctx->hwnd = testWindow();
+        ASSERT_TRUE(createDeviceAndSwapChain(ctx)) << lastError;
+        if (withShaders) {
+            ASSERT_TRUE(createBlitShaders(ctx)) << lastError;
+        }
+        mark = sim::calls().size();
+    }
+
+    void TearDown() override
+    {
+        if (ctx)
+            destroyContext(ctx);
+        expectNothingLeft();
+        PlatformTest::TearDown();
+    }
+
+    InteropContext* ctx = nullptr;
+    size_t mark = 0; // log position once the record is staged
 };
