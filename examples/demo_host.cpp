@@ -1,0 +1,339 @@
+// A small host of ferrowin.dll: one window, an animated test picture written
+// into the interop texture through the lent device every frame, a resize
+// halfway through, and a screenshot of the window at the end.
+//
+// Usage: ferrowin_demo.exe [--format 87|10|24] [--tearing] [--seconds S] [--out FILE.png]
+
+#include <windows.h>
+#include <d3d11.h>
+
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "ferrowin_module.h"
+#include "host_window.h"
+#include "png_writer.h"
+#include "texels.h"
+#include "wine_stand_ins.h"
+
+namespace {
+
+struct Options {
+    DXGI_FORMAT format = DXGI_FORMAT_B8G8R8A8_UNORM;
+    bool tearing = false;
+    double seconds = 4.0;
+    std::string out = "frame.png";
+};
+
+const char* formatName(DXGI_FORMAT format)
+{
+    switch (format) {
+    case DXGI_FORMAT_B8G8R8A8_UNORM:
+        return "B8G8R8A8_UNORM, BT.709 gamma 2.2";
+    case DXGI_FORMAT_R16G16B16A16_FLOAT:
+        return "R16G16B16A16_FLOAT, linear scRGB";
+    case DXGI_FORMAT_R10G10B10A2_UNORM:
+        return "R10G10B10A2_UNORM, HDR10";
+    default:
+        return "?";
+    }
+}
+
+bool parseOptions(int argc, char** argv, Options* options)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--tearing") {
+            options->tearing = true;
+        } else if (arg == "--format" && hasValue) {
+            const std::string value = argv[++i];
+            if (value == "87")
+                options->format = DXGI_FORMAT_B8G8R8A8_UNORM;
+            else if (value == "10")
+                options->format = DXGI_FORMAT_R16G16B16A16_FLOAT;
+            else if (value == "24")
+                options->format = DXGI_FORMAT_R10G10B10A2_UNORM;
+            else
+                return false;
+        } else if (arg == "--seconds" && hasValue) {
+            options->seconds = atof(argv[++i]);
+            if (!(options->seconds > 0.0 && options->seconds <= 600.0))
+                return false;
+        } else if (arg == "--out" && hasValue) {
+            options->out = argv[++i];
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// --- The test picture, top row first, in linear light ----------------------
+
+struct Picture {
+    int width;
+    int height;
+    std::vector<LinearColor> pixels;
+
+    Picture(int width_, int height_) : width(width_), height(height_), pixels(static_cast<size_t>(width_) * height_) {}
+    void fill(int x0, int y0, int x1, int y1, const LinearColor& color)
+    {
+        for (int y = y0 < 0 ? 0 : y0; y < y1 && y < height; ++y) {
+            for (int x = x0 < 0 ? 0 : x0; x < x1 && x < width; ++x)
+                pixels[static_cast<size_t>(y) * width + x] = color;
+        }
+    }
+};
+
+const LinearColor kWhite = {1.0f, 1.0f, 1.0f, 1.0f};
+
+// 5 x 7 glyphs, one string per row, '#' for a lit pixel.
+const char* const kGlyphU[7] = {"#...#", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."};
+const char* const kGlyphP[7] = {"####.", "#...#", "#...#", "####.", "#....", "#....", "#...."};
+
+void drawGlyph(Picture& picture, const char* const glyph[7], int left, int top, int scale, const LinearColor& color)
+{
+    for (int row = 0; row < 7; ++row) {
+        for (int column = 0; column < 5; ++column) {
+            if (glyph[row][column] == '#')
+                picture.fill(left + column * scale, top + row * scale, left + (column + 1) * scale,
+                             top + (row + 1) * scale, color);
+        }
+    }
+}
+
+// An arrow pointing to the top edge, 7 units wide and 7 tall.
+void drawUpArrow(Picture& picture, int left, int top, int scale, const LinearColor& color)
+{
+    const int headHeight = 4 * scale;
+    const int width = 7 * scale;
+    for (int y = 0; y < headHeight; ++y) {
+        const int half = (y + 1) * width / (2 * headHeight);
+        picture.fill(left + width / 2 - half, top + y, left + width / 2 + half + 1, top + y + 1, color);
+    }
+    picture.fill(left + 2 * scale, top + headHeight, left + 5 * scale, top + 7 * scale, color);
+}
+
+void renderPicture(Picture& picture, double seconds, bool extendedRange)
+{
+    const int w = picture.width;
+    const int h = picture.height;
+    const int headerEnd = h * 16 / 100;
+    const int barsEnd = h * 56 / 100;
+    const int gradientEnd = h * 78 / 100;
+
+    // Header: the marker that shows which way is up.
+    picture.fill(0, 0, w, headerEnd, LinearColor{0.06f, 0.08f, 0.14f, 1.0f});
+    const int scale = headerEnd / 10 > 1 ? headerEnd / 10 : 1;
+    const int markWidth = 7 * scale + 2 * scale + 5 * scale + scale + 5 * scale;
+    const int markLeft = (w - markWidth) / 2;
+    const int markTop = (headerEnd - 7 * scale) / 2;
+    drawUpArrow(picture, markLeft, markTop, scale, kWhite);
+    drawGlyph(picture, kGlyphU, markLeft + 9 * scale, markTop, scale, kWhite);
+    drawGlyph(picture, kGlyphP, markLeft + 15 * scale, markTop, scale, kWhite);
+
+    // Colour bars.
+    const LinearColor bars[8] = {
+        {1, 1, 1, 1}, {1, 1, 0, 1}, {0, 1, 1, 1}, {0, 1, 0, 1}, {1, 0, 1, 1}, {1, 0, 0, 1}, {0, 0, 1, 1}, {0, 0, 0, 1},
+    };
+    for (int bar = 0; bar < 8; ++bar)
+        picture.fill(bar * w / 8, headerEnd, (bar + 1) * w / 8, barsEnd, bars[bar]);
+
+    // A grey ramp; on the half-float format it runs on to 2.0, brighter than
+    // SDR white, with a red tick where it passes 1.0.
+    const float rampEnd = extendedRange ? 2.0f : 1.0f;
+    for (int x = 0; x < w; ++x) {
+        const float value = rampEnd * static_cast<float>(x) / static_cast<float>(w > 1 ? w - 1 : 1);
+        picture.fill(x, barsEnd, x + 1, gradientEnd, LinearColor{value, value, value, 1.0f});
+    }
+    if (extendedRange) {
+        const int tick = static_cast<int>((w - 1) / rampEnd);
+        picture.fill(tick - 1, (barsEnd + gradientEnd) / 2, tick + 2, gradientEnd, LinearColor{1.0f, 0.0f, 0.0f, 1.0f});
+    }
+
+    // Motion: a block that sweeps across and changes colour as it goes.
+    picture.fill(0, gradientEnd, w, h, LinearColor{0.1f, 0.1f, 0.1f, 1.0f});
+    const double phase = fmod(seconds * 0.5, 1.0);
+    const int blockWidth = w / 10;
+    const int blockLeft = static_cast<int>(phase * (w - blockWidth));
+    const float hue = static_cast<float>(phase * 6.283185307179586);
+    const LinearColor blockColor = {0.5f + 0.5f * cosf(hue), 0.5f + 0.5f * cosf(hue - 2.094f),
+                                    0.5f + 0.5f * cosf(hue + 2.094f), 1.0f};
+    picture.fill(blockLeft, gradientEnd + (h - gradientEnd) / 5, blockLeft + blockWidth, h - (h - gradientEnd) / 5,
+                 blockColor);
+}
+
+// The library shows the texture's row 0 at the bottom of the window, the way
+// GL-style renderers lay out their images, so the picture's top row goes into
+// the texture's last row.
+bool uploadPicture(FerrowinModule& ferrowin, jlong context, const Picture& picture, std::string* whyNot)
+{
+    ID3D11Texture2D* texture = ferrowin.interopTexture(context);
+    ID3D11Device* device = ferrowin.device(context);
+    if (!texture || !device) {
+        *whyNot = "the context lends no texture";
+        return false;
+    }
+    D3D11_TEXTURE2D_DESC desc;
+    texture->GetDesc(&desc);
+    if (static_cast<int>(desc.Width) != picture.width || static_cast<int>(desc.Height) != picture.height) {
+        *whyNot = "the texture is " + std::to_string(desc.Width) + " x " + std::to_string(desc.Height);
+        return false;
+    }
+    TexelRows rows(desc.Format, picture.width, picture.height);
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x)
+            rows.set(x, picture.height - 1 - y, picture.pixels[static_cast<size_t>(y) * picture.width + x]);
+    }
+    ID3D11DeviceContext* immediate = nullptr;
+    device->GetImmediateContext(&immediate);
+    immediate->UpdateSubresource(texture, 0, nullptr, rows.bytes.data(), static_cast<UINT>(rows.rowPitch), 0);
+    immediate->Release();
+    return true;
+}
+
+bool saveScreenshot(const HostWindow& window, const std::string& path, int* width, int* height)
+{
+    WindowPicture shot;
+    if (!window.capture(&shot))
+        return false;
+    std::vector<uint8_t> rgb;
+    rgb.reserve(shot.bgra.size() * 3);
+    for (int y = 0; y < shot.height; ++y) {
+        for (int x = 0; x < shot.width; ++x) {
+            const Rgb pixel = shot.at(x, y);
+            rgb.push_back(static_cast<uint8_t>(pixel.r));
+            rgb.push_back(static_cast<uint8_t>(pixel.g));
+            rgb.push_back(static_cast<uint8_t>(pixel.b));
+        }
+    }
+    *width = shot.width;
+    *height = shot.height;
+    return writePng(path.c_str(), shot.width, shot.height, rgb.data());
+}
+
+double secondsSince(const LARGE_INTEGER& start)
+{
+    LARGE_INTEGER now, frequency;
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(now.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    setvbuf(stdout, nullptr, _IONBF, 0);
+    Options options;
+    if (!parseOptions(argc, argv, &options)) {
+        fprintf(stderr, "usage: ferrowin_demo.exe [--format 87|10|24] [--tearing] [--seconds S] [--out FILE.png]\n");
+        return 2;
+    }
+    printf("ferrowin demo: format %d (%s), tearing %s, %.1f s\n", static_cast<int>(options.format),
+           formatName(options.format), options.tearing ? "asked" : "not asked", options.seconds);
+
+    FerrowinModule ferrowin;
+    std::string why;
+    if (!ferrowin.load(&why)) {
+        printf("cannot use ferrowin.dll: %s\n", why.c_str());
+        return 1;
+    }
+
+    // The library needs the texture's legacy shared handle, which wine does
+    // not implement; a device of the demo's own serves to look.
+    ID3D11Device* ownDevice = nullptr;
+    HRESULT hr = D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, D3D11_CREATE_DEVICE_BGRA_SUPPORT,
+                                   nullptr, 0, D3D11_SDK_VERSION, &ownDevice, nullptr, nullptr);
+    if (FAILED(hr)) {
+        printf("SKIPPED: no Direct3D 11 device (%s)\n", wine_stand_ins::hresultText(hr).c_str());
+        return 77;
+    }
+    hr = wine_stand_ins::probeSharedHandle(ownDevice, &why);
+    if (hr == E_NOTIMPL) {
+        if (!wine_stand_ins::installSharedHandleStandIn(ownDevice, &why)) {
+            printf("the GetSharedHandle stand-in could not be installed: %s\n", why.c_str());
+            return 1;
+        }
+        printf("stand-in: IDXGIResource::GetSharedHandle returns %s here (no legacy shared handles in wine); this "
+               "process replaces that one method with one that hands out non-zero handles\n",
+               wine_stand_ins::hresultText(hr).c_str());
+    }
+    ownDevice->Release();
+
+    int width = 640, height = 360;
+    HostWindow window(L"ferrowin demo", 40, 40, width, height);
+    if (window.closed()) {
+        printf("SKIPPED: no window can be created\n");
+        return 77;
+    }
+    const jlong context = ferrowin.create(window.hwnd(), width, height, options.format, options.tearing);
+    if (!context) {
+        printf("nCreate failed: %s\n", ferrowin.lastError().text.c_str());
+        return 1;
+    }
+    ferrowin.setSwapInterval(context, options.tearing ? 0 : 1);
+    printf("context on a %d x %d window: device %p, texture %p, shared handle %p, interval %d\n", width, height,
+           static_cast<void*>(ferrowin.device(context)), static_cast<void*>(ferrowin.interopTexture(context)),
+           ferrowin.sharedHandle(context), options.tearing ? 0 : 1);
+
+    Picture picture(width, height);
+    const bool extendedRange = options.format == DXGI_FORMAT_R16G16B16A16_FLOAT;
+    int presented = 0;
+    int failures = 0;
+    bool resized = false;
+    LARGE_INTEGER start;
+    QueryPerformanceCounter(&start);
+    double elapsed = 0.0;
+    while ((elapsed = secondsSince(start)) < options.seconds && IsWindow(window.hwnd())) {
+        if (!resized && elapsed >= options.seconds / 2) {
+            resized = true;
+            width = 800;
+            height = 450;
+            window.resizeClient(width, height);
+            if (ferrowin.resize(context, width, height)) {
+                // Every resize makes a new texture: what was lent before is gone.
+                printf("resized to %d x %d: texture %p, shared handle %p\n", width, height,
+                       static_cast<void*>(ferrowin.interopTexture(context)), ferrowin.sharedHandle(context));
+            } else {
+                ++failures;
+                printf("nResize(%d x %d) failed\n", width, height);
+            }
+            picture = Picture(width, height);
+        }
+        renderPicture(picture, elapsed, extendedRange);
+        if (!uploadPicture(ferrowin, context, picture, &why)) {
+            ++failures;
+            printf("frame %d not uploaded: %s\n", presented + failures, why.c_str());
+        } else if (ferrowin.present(context)) {
+            ++presented;
+        } else {
+            ++failures;
+        }
+        pumpMessages();
+    }
+    const double seconds = secondsSince(start);
+
+    bool saved = false;
+    int shotWidth = 0, shotHeight = 0;
+    if (IsWindow(window.hwnd())) {
+        finishGpuWork(ferrowin.device(context));
+        pumpMessages();
+        saved = saveScreenshot(window, options.out, &shotWidth, &shotHeight);
+    }
+    ferrowin.destroy(context);
+
+    printf("frames presented: %d, failures: %d, %.1f frames per second over %.1f s\n", presented, failures,
+           presented / seconds, seconds);
+    if (saved)
+        printf("screenshot: %s (%d x %d)\n", options.out.c_str(), shotWidth, shotHeight);
+    else
+        printf("no screenshot written to %s\n", options.out.c_str());
+    return failures == 0 && saved && presented > 0 ? 0 : 1;
+}

@@ -1,0 +1,145 @@
+#include "host_window.h"
+
+namespace {
+
+const wchar_t kClassName[] = L"FerrowinHostWindow";
+
+LRESULT CALLBACK windowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    // Left to DefWindowProc, an erase would paint GDI's background over the
+    // presented frame between a present and the read-back.
+    if (message == WM_ERASEBKGND)
+        return 1;
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+void registerClassOnce()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    WNDCLASSEXW windowClass = {};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = windowProcedure;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    windowClass.lpszClassName = kClassName;
+    registered = RegisterClassExW(&windowClass) != 0;
+}
+
+const DWORD kStyle = WS_OVERLAPPEDWINDOW;
+
+SIZE outerSize(int clientWidth, int clientHeight)
+{
+    RECT rect = {0, 0, clientWidth, clientHeight};
+    AdjustWindowRectEx(&rect, kStyle, FALSE, 0);
+    return SIZE{rect.right - rect.left, rect.bottom - rect.top};
+}
+
+} // namespace
+
+Rgb WindowPicture::at(int x, int y) const
+{
+    const uint32_t pixel = bgra[static_cast<size_t>(y) * width + x];
+    return Rgb{static_cast<int>((pixel >> 16) & 0xFF), static_cast<int>((pixel >> 8) & 0xFF),
+               static_cast<int>(pixel & 0xFF)};
+}
+
+void pumpMessages()
+{
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+void finishGpuWork(ID3D11Device* device)
+{
+    ID3D11DeviceContext* immediate = nullptr;
+    device->GetImmediateContext(&immediate);
+    D3D11_QUERY_DESC desc = {D3D11_QUERY_EVENT, 0};
+    ID3D11Query* query = nullptr;
+    if (SUCCEEDED(device->CreateQuery(&desc, &query))) {
+        immediate->End(query);
+        BOOL done = FALSE;
+        for (int spin = 0; spin < 10000 && immediate->GetData(query, &done, sizeof done, 0) != S_OK; ++spin)
+            Sleep(1);
+        query->Release();
+    }
+    immediate->Release();
+}
+
+HostWindow::HostWindow(const wchar_t* title, int x, int y, int clientWidth, int clientHeight)
+{
+    registerClassOnce();
+    const SIZE size = outerSize(clientWidth, clientHeight);
+    hwnd_ = CreateWindowExW(0, kClassName, title, kStyle, x, y, size.cx, size.cy, nullptr, nullptr,
+                            GetModuleHandleW(nullptr), nullptr);
+    if (!hwnd_)
+        return;
+    ShowWindow(hwnd_, SW_SHOWNORMAL);
+    UpdateWindow(hwnd_);
+    pumpMessages();
+}
+
+HostWindow::~HostWindow()
+{
+    if (hwnd_)
+        DestroyWindow(hwnd_);
+    pumpMessages();
+}
+
+void HostWindow::resizeClient(int clientWidth, int clientHeight)
+{
+    const SIZE size = outerSize(clientWidth, clientHeight);
+    SetWindowPos(hwnd_, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    pumpMessages();
+}
+
+void HostWindow::clientSize(int* width, int* height) const
+{
+    RECT rect = {};
+    GetClientRect(hwnd_, &rect);
+    *width = rect.right - rect.left;
+    *height = rect.bottom - rect.top;
+}
+
+bool HostWindow::capture(WindowPicture* picture) const
+{
+    int width = 0, height = 0;
+    clientSize(&width, &height);
+    if (width <= 0 || height <= 0)
+        return false;
+
+    HDC windowDc = GetDC(hwnd_);
+    if (!windowDc)
+        return false;
+    HDC memoryDc = CreateCompatibleDC(windowDc);
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height; // top row first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(memoryDc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    bool copied = false;
+    if (bitmap && bits) {
+        HGDIOBJ previous = SelectObject(memoryDc, bitmap);
+        copied = BitBlt(memoryDc, 0, 0, width, height, windowDc, 0, 0, SRCCOPY) != FALSE;
+        GdiFlush();
+        if (copied) {
+            picture->width = width;
+            picture->height = height;
+            const uint32_t* pixels = static_cast<const uint32_t*>(bits);
+            picture->bgra.assign(pixels, pixels + static_cast<size_t>(width) * height);
+        }
+        SelectObject(memoryDc, previous);
+        DeleteObject(bitmap);
+    }
+    DeleteDC(memoryDc);
+    ReleaseDC(hwnd_, windowDc);
+    return copied;
+}

@@ -1,0 +1,49 @@
+// A real top-level window as a host would give the library, and a copy of
+// what it shows, read back through GDI.
+#pragma once
+
+#include <windows.h>
+#include <d3d11.h>
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+struct Rgb {
+    int r, g, b;
+};
+
+// The client area's pixels, top row first.
+struct WindowPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> bgra;
+
+    Rgb at(int x, int y) const;
+};
+
+class HostWindow {
+public:
+    HostWindow(const wchar_t* title, int x, int y, int clientWidth, int clientHeight);
+    ~HostWindow();
+    HostWindow(const HostWindow&) = delete;
+    HostWindow& operator=(const HostWindow&) = delete;
+
+    HWND hwnd() const { return hwnd_; }
+    bool closed() const { return hwnd_ == nullptr; }
+    void resizeClient(int clientWidth, int clientHeight);
+    void clientSize(int* width, int* height) const;
+    bool capture(WindowPicture* picture) const;
+
+private:
+    HWND hwnd_ = nullptr;
+};
+
+// Handles every queued message of the thread, as a host's loop would between
+// frames.
+void pumpMessages();
+
+// Waits until `device` has carried out everything queued so far, presents
+// included: on wine a present only queues the work.
+void finishGpuWork(ID3D11Device* device);

@@ -1,0 +1,13 @@
+/* Method slots taken from the installed headers' C layout of the interfaces,
+ * so a stand-in goes exactly where the platform's method sits. */
+#define CINTERFACE
+#include <stddef.h>
+
+#include <dxgi.h>
+
+#include "vtable_slots.h"
+
+const size_t kCreateSwapChainSlot = offsetof(IDXGIFactoryVtbl, CreateSwapChain) / sizeof(void*);
+const size_t kGetSharedHandleSlot = offsetof(IDXGIResourceVtbl, GetSharedHandle) / sizeof(void*);
+const size_t kPresentSlot = offsetof(IDXGISwapChainVtbl, Present) / sizeof(void*);
+const size_t kResizeBuffersSlot = offsetof(IDXGISwapChainVtbl, ResizeBuffers) / sizeof(void*);

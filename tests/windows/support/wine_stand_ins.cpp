@@ -1,0 +1,402 @@
+#include "wine_stand_ins.h"
+
+#include <stdint.h>
+#include <stdio.h>
+
+#include <map>
+#include <mutex>
+
+#include "vtable_slots.h"
+
+namespace wine_stand_ins {
+
+namespace {
+
+using CreateSwapChainMethod = HRESULT(STDMETHODCALLTYPE*)(IDXGIFactory*, IUnknown*, DXGI_SWAP_CHAIN_DESC*,
+                                                           IDXGISwapChain**);
+using PresentMethod = HRESULT(STDMETHODCALLTYPE*)(IDXGISwapChain*, UINT, UINT);
+using ResizeBuffersMethod = HRESULT(STDMETHODCALLTYPE*)(IDXGISwapChain*, UINT, UINT, UINT, DXGI_FORMAT, UINT);
+
+CreateSwapChainMethod wineCreateSwapChain = nullptr;
+PresentMethod winePresent = nullptr;
+ResizeBuffersMethod wineResizeBuffers = nullptr;
+
+std::mutex handleLock;
+std::map<HANDLE, IDXGIResource*> handedOut;
+uintptr_t nextHandle = 0x4000;
+
+// Wine's GetDesc reports no flags, so whether a swap chain tears is noted
+// when it is made. A new swap chain at a reused address overwrites the note.
+std::mutex tearingLock;
+std::map<IUnknown*, bool> tearingByChain;
+
+template <typename Interface>
+void release(Interface*& object)
+{
+    if (object) {
+        object->Release();
+        object = nullptr;
+    }
+}
+
+void pumpMessages()
+{
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+// The table lives in read-only data of wine's DLL and is shared by every
+// object of the class, so one write reaches the library's objects as well.
+void* replaceMethod(void* object, size_t slot, void* replacement, std::string* whyNot)
+{
+    void** table = *static_cast<void***>(object);
+    DWORD previous = 0;
+    if (!VirtualProtect(&table[slot], sizeof(void*), PAGE_READWRITE, &previous)) {
+        *whyNot = "VirtualProtect on the method table failed with error " + std::to_string(GetLastError());
+        return nullptr;
+    }
+    void* original = table[slot];
+    table[slot] = replacement;
+    DWORD ignored = 0;
+    VirtualProtect(&table[slot], sizeof(void*), previous, &ignored);
+    return original;
+}
+
+HRESULT STDMETHODCALLTYPE standInGetSharedHandle(IDXGIResource* self, HANDLE* handle)
+{
+    if (!handle)
+        return E_INVALIDARG;
+    std::lock_guard<std::mutex> guard(handleLock);
+    nextHandle += 4; // kernel handles are multiples of four
+    *handle = reinterpret_cast<HANDLE>(nextHandle);
+    handedOut[*handle] = self;
+    return S_OK;
+}
+
+IUnknown* identityOf(IUnknown* object)
+{
+    IUnknown* identity = nullptr;
+    if (FAILED(object->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity))))
+        return nullptr;
+    identity->Release(); // only compared, while the object lives
+    return identity;
+}
+
+HRESULT STDMETHODCALLTYPE createSwapChainNoted(IDXGIFactory* self, IUnknown* device, DXGI_SWAP_CHAIN_DESC* desc,
+                                               IDXGISwapChain** swapChain)
+{
+    const HRESULT hr = wineCreateSwapChain(self, device, desc, swapChain);
+    if (SUCCEEDED(hr) && desc && swapChain && *swapChain) {
+        std::lock_guard<std::mutex> guard(tearingLock);
+        tearingByChain[identityOf(*swapChain)] = (desc->Flags & DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING) != 0;
+    }
+    return hr;
+}
+
+// 1 or 0 for a swap chain made since the note was installed, -1 for others.
+int tearingOf(IDXGISwapChain* swapChain)
+{
+    IUnknown* identity = identityOf(swapChain);
+    std::lock_guard<std::mutex> guard(tearingLock);
+    auto found = tearingByChain.find(identity);
+    return found == tearingByChain.end() ? -1 : (found->second ? 1 : 0);
+}
+
+bool sameObject(IUnknown* a, IUnknown* b)
+{
+    if (!a || !b)
+        return false;
+    IUnknown* identityA = nullptr;
+    IUnknown* identityB = nullptr;
+    a->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identityA));
+    b->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identityB));
+    const bool same = identityA && identityA == identityB;
+    release(identityA);
+    release(identityB);
+    return same;
+}
+
+// Windows refuses to resize while the buffers are still in use, and a render
+// target view bound on the immediate context is such a use; wine resizes
+// regardless, which would hide a library that forgets to unbind.
+bool bufferViewBound(IDXGISwapChain* swapChain)
+{
+    ID3D11Device* device = nullptr;
+    if (FAILED(swapChain->GetDevice(IID_ID3D11Device, reinterpret_cast<void**>(&device))) || !device)
+        return false;
+    ID3D11DeviceContext* immediate = nullptr;
+    device->GetImmediateContext(&immediate);
+    release(device);
+    if (!immediate)
+        return false;
+
+    ID3D11RenderTargetView* bound[D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT] = {};
+    immediate->OMGetRenderTargets(D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT, bound, nullptr);
+    release(immediate);
+
+    ID3D11Resource* buffer = nullptr;
+    swapChain->GetBuffer(0, IID_ID3D11Resource, reinterpret_cast<void**>(&buffer));
+    bool found = false;
+    for (ID3D11RenderTargetView*& view : bound) {
+        if (view && buffer) {
+            ID3D11Resource* viewed = nullptr;
+            view->GetResource(&viewed);
+            found = found || sameObject(viewed, buffer);
+            release(viewed);
+        }
+        release(view);
+    }
+    release(buffer);
+    return found;
+}
+
+HRESULT STDMETHODCALLTYPE resizeBuffersWithRule(IDXGISwapChain* self, UINT bufferCount, UINT width, UINT height,
+                                                 DXGI_FORMAT format, UINT flags)
+{
+    const int tearing = tearingOf(self);
+    const bool tearingFlag = (flags & DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING) != 0;
+    if ((tearing >= 0 && tearingFlag != (tearing == 1)) || bufferViewBound(self))
+        return DXGI_ERROR_INVALID_CALL;
+    return wineResizeBuffers(self, bufferCount, width, height, format, flags);
+}
+
+HRESULT STDMETHODCALLTYPE presentWithRule(IDXGISwapChain* self, UINT syncInterval, UINT flags)
+{
+    if ((flags & DXGI_PRESENT_ALLOW_TEARING) && (syncInterval != 0 || tearingOf(self) == 0))
+        return DXGI_ERROR_INVALID_CALL;
+    return winePresent(self, syncInterval, flags);
+}
+
+IDXGIResource* sharedResource(ID3D11Device* device, std::string* whyNot)
+{
+    D3D11_TEXTURE2D_DESC desc = {};
+    desc.Width = 16;
+    desc.Height = 16;
+    desc.MipLevels = 1;
+    desc.ArraySize = 1;
+    desc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
+    desc.SampleDesc.Count = 1;
+    desc.Usage = D3D11_USAGE_DEFAULT;
+    desc.BindFlags = D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET;
+    desc.MiscFlags = D3D11_RESOURCE_MISC_SHARED;
+    ID3D11Texture2D* texture = nullptr;
+    HRESULT hr = device->CreateTexture2D(&desc, nullptr, &texture);
+    if (FAILED(hr)) {
+        *whyNot = "CreateTexture2D of a shared texture failed: " + hresultText(hr);
+        return nullptr;
+    }
+    IDXGIResource* resource = nullptr;
+    hr = texture->QueryInterface(IID_IDXGIResource, reinterpret_cast<void**>(&resource));
+    release(texture);
+    if (FAILED(hr) || !resource) {
+        *whyNot = "QueryInterface(IID_IDXGIResource) failed: " + hresultText(hr);
+        return nullptr;
+    }
+    return resource;
+}
+
+ID3D11RenderTargetView* bufferView(ID3D11Device* device, IDXGISwapChain* swapChain, std::string* whyNot)
+{
+    ID3D11Texture2D* buffer = nullptr;
+    HRESULT hr = swapChain->GetBuffer(0, IID_ID3D11Texture2D, reinterpret_cast<void**>(&buffer));
+    ID3D11RenderTargetView* view = nullptr;
+    if (SUCCEEDED(hr))
+        hr = device->CreateRenderTargetView(buffer, nullptr, &view);
+    release(buffer);
+    if (FAILED(hr)) {
+        *whyNot = "a view of the back buffer could not be made: " + hresultText(hr);
+        return nullptr;
+    }
+    return view;
+}
+
+IDXGIFactory* factoryOf(ID3D11Device* device, std::string* whyNot)
+{
+    IDXGIDevice* dxgiDevice = nullptr;
+    IDXGIAdapter* adapter = nullptr;
+    IDXGIFactory* factory = nullptr;
+    HRESULT hr = device->QueryInterface(IID_IDXGIDevice, reinterpret_cast<void**>(&dxgiDevice));
+    if (SUCCEEDED(hr))
+        hr = dxgiDevice->GetAdapter(&adapter);
+    if (SUCCEEDED(hr))
+        hr = adapter->GetParent(IID_IDXGIFactory, reinterpret_cast<void**>(&factory));
+    release(adapter);
+    release(dxgiDevice);
+    if (FAILED(hr)) {
+        *whyNot = "the device's DXGI factory could not be reached: " + hresultText(hr);
+        return nullptr;
+    }
+    return factory;
+}
+
+bool noteTearingOfNewSwapChains(ID3D11Device* device, std::string* whyNot)
+{
+    if (wineCreateSwapChain)
+        return true;
+    IDXGIFactory* factory = factoryOf(device, whyNot);
+    if (!factory)
+        return false;
+    wineCreateSwapChain = reinterpret_cast<CreateSwapChainMethod>(
+        replaceMethod(factory, kCreateSwapChainSlot, reinterpret_cast<void*>(&createSwapChainNoted), whyNot));
+    release(factory);
+    return wineCreateSwapChain != nullptr;
+}
+
+// A swap chain whose method table the stand-ins can be written into.
+template <typename Method>
+bool replaceSwapChainMethod(ID3D11Device* device, HWND window, size_t slot, void* replacement, Method* original,
+                            std::string* whyNot)
+{
+    // A second replacement would take the stand-in itself for wine's method.
+    if (*original)
+        return true;
+    if (!noteTearingOfNewSwapChains(device, whyNot))
+        return false;
+    IDXGISwapChain* swapChain = createFlipSwapChain(device, window, DXGI_FORMAT_B8G8R8A8_UNORM, 0, whyNot);
+    if (!swapChain)
+        return false;
+    *original = reinterpret_cast<Method>(replaceMethod(swapChain, slot, replacement, whyNot));
+    release(swapChain);
+    return *original != nullptr;
+}
+
+} // namespace
+
+std::string hresultText(HRESULT hr)
+{
+    char text[16];
+    snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(static_cast<uint32_t>(hr)));
+    return text;
+}
+
+IDXGISwapChain* createFlipSwapChain(ID3D11Device* device, HWND window, DXGI_FORMAT format, UINT flags,
+                                    std::string* whyNot)
+{
+    IDXGIFactory* factory = factoryOf(device, whyNot);
+    if (!factory)
+        return nullptr;
+    DXGI_SWAP_CHAIN_DESC desc = {};
+    desc.BufferDesc.Format = format;
+    desc.BufferDesc.RefreshRate.Denominator = 1;
+    desc.SampleDesc.Count = 1;
+    desc.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
+    desc.BufferCount = 2;
+    desc.OutputWindow = window;
+    desc.Windowed = TRUE;
+    desc.SwapEffect = DXGI_SWAP_EFFECT_FLIP_DISCARD;
+    desc.Flags = flags;
+    IDXGISwapChain* swapChain = nullptr;
+    const HRESULT hr = factory->CreateSwapChain(device, &desc, &swapChain);
+    release(factory);
+    if (FAILED(hr)) {
+        *whyNot = "CreateSwapChain failed: " + hresultText(hr);
+        return nullptr;
+    }
+    return swapChain;
+}
+
+bool primeWindow(ID3D11Device* device, HWND window, std::string* whyNot)
+{
+    IDXGISwapChain* swapChain = createFlipSwapChain(device, window, DXGI_FORMAT_B8G8R8A8_UNORM, 0, whyNot);
+    if (!swapChain)
+        return false;
+    ID3D11RenderTargetView* view = bufferView(device, swapChain, whyNot);
+    HRESULT hr = E_FAIL;
+    if (view) {
+        ID3D11DeviceContext* immediate = nullptr;
+        device->GetImmediateContext(&immediate);
+        const float grey[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+        immediate->ClearRenderTargetView(view, grey);
+        release(immediate);
+        hr = swapChain->Present(0, 0);
+        if (FAILED(hr))
+            *whyNot = "the priming frame failed: " + hresultText(hr);
+    }
+    release(view);
+    release(swapChain);
+    // What makes the window ready arrives as a message of its own.
+    pumpMessages();
+    return SUCCEEDED(hr);
+}
+
+HRESULT probeSharedHandle(ID3D11Device* device, std::string* whyNot)
+{
+    IDXGIResource* resource = sharedResource(device, whyNot);
+    if (!resource)
+        return E_FAIL;
+    HANDLE handle = nullptr;
+    const HRESULT hr = resource->GetSharedHandle(&handle);
+    release(resource);
+    return hr;
+}
+
+bool installSharedHandleStandIn(ID3D11Device* device, std::string* whyNot)
+{
+    IDXGIResource* resource = sharedResource(device, whyNot);
+    if (!resource)
+        return false;
+    void* original =
+        replaceMethod(resource, kGetSharedHandleSlot, reinterpret_cast<void*>(&standInGetSharedHandle), whyNot);
+    release(resource);
+    return original != nullptr;
+}
+
+IDXGIResource* resourceOfHandle(HANDLE handle)
+{
+    std::lock_guard<std::mutex> guard(handleLock);
+    auto found = handedOut.find(handle);
+    return found == handedOut.end() ? nullptr : found->second;
+}
+
+bool tryResize(ID3D11Device* device, HWND window, bool viewBound, UINT chainFlags, UINT resizeFlags,
+               HRESULT* result, std::string* whyNot)
+{
+    IDXGISwapChain* swapChain = createFlipSwapChain(device, window, DXGI_FORMAT_B8G8R8A8_UNORM, chainFlags, whyNot);
+    if (!swapChain)
+        return false;
+    ID3D11DeviceContext* immediate = nullptr;
+    device->GetImmediateContext(&immediate);
+    if (viewBound) {
+        ID3D11RenderTargetView* view = bufferView(device, swapChain, whyNot);
+        if (!view) {
+            release(immediate);
+            release(swapChain);
+            return false;
+        }
+        immediate->OMSetRenderTargets(1, &view, nullptr);
+        release(view);
+    }
+    *result = swapChain->ResizeBuffers(0, 64, 48, DXGI_FORMAT_UNKNOWN, resizeFlags);
+    immediate->OMSetRenderTargets(0, nullptr, nullptr);
+    release(immediate);
+    release(swapChain);
+    return true;
+}
+
+bool installResizeRule(ID3D11Device* device, HWND window, std::string* whyNot)
+{
+    return replaceSwapChainMethod(device, window, kResizeBuffersSlot, reinterpret_cast<void*>(&resizeBuffersWithRule),
+                                  &wineResizeBuffers, whyNot);
+}
+
+bool tryPresent(ID3D11Device* device, HWND window, UINT chainFlags, UINT syncInterval, UINT presentFlags,
+                HRESULT* result, std::string* whyNot)
+{
+    IDXGISwapChain* swapChain = createFlipSwapChain(device, window, DXGI_FORMAT_B8G8R8A8_UNORM, chainFlags, whyNot);
+    if (!swapChain)
+        return false;
+    *result = swapChain->Present(syncInterval, presentFlags);
+    release(swapChain);
+    return true;
+}
+
+bool installPresentRule(ID3D11Device* device, HWND window, std::string* whyNot)
+{
+    return replaceSwapChainMethod(device, window, kPresentSlot, reinterpret_cast<void*>(&presentWithRule),
+                                  &winePresent, whyNot);
+}
+
+} // namespace wine_stand_ins

@@ -1,0 +1,57 @@
+// What wine's DXGI lacks, supplied inside this process by replacing single
+// methods in the method tables that all objects of a class share. Each rule
+// is first tried on throwaway objects, so a caller replaces only what the
+// platform is seen to lack.
+#pragma once
+
+#include <windows.h>
+#include <d3d11.h>
+#include <dxgi.h>
+
+#include <string>
+
+namespace wine_stand_ins {
+
+// What GetSharedHandle returns for a legacy shared texture made on `device`.
+HRESULT probeSharedHandle(ID3D11Device* device, std::string* whyNot);
+
+// Replaces IDXGIResource::GetSharedHandle with one that hands out a new
+// non-zero handle per call and remembers which resource it was given for.
+bool installSharedHandleStandIn(ID3D11Device* device, std::string* whyNot);
+
+// The resource the stand-in handed `handle` out for, or null.
+IDXGIResource* resourceOfHandle(HANDLE handle);
+
+// ResizeBuffers on a fresh swap chain on `window` made with `chainFlags`,
+// optionally while a view of its buffer 0 is bound as the render target.
+bool tryResize(ID3D11Device* device, HWND window, bool viewBound, UINT chainFlags, UINT resizeFlags,
+               HRESULT* result, std::string* whyNot);
+
+// Replaces IDXGISwapChain::ResizeBuffers with one that refuses, as Windows
+// does, while a view of one of the swap chain's buffers is bound on the
+// immediate context or when the tearing flag differs from the swap chain's
+// own, and otherwise calls wine's method. Wine forgets that flag, so swap
+// chains made from then on have it noted at IDXGIFactory::CreateSwapChain.
+bool installResizeRule(ID3D11Device* device, HWND window, std::string* whyNot);
+
+// Present on a fresh swap chain on `window` made with `chainFlags`.
+bool tryPresent(ID3D11Device* device, HWND window, UINT chainFlags, UINT syncInterval, UINT presentFlags,
+                HRESULT* result, std::string* whyNot);
+
+// Replaces IDXGISwapChain::Present with one that refuses, as Windows does,
+// DXGI_PRESENT_ALLOW_TEARING at a sync interval other than 0 or on a swap
+// chain made without DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING, and otherwise calls
+// wine's method. Notes the flag of new swap chains as installResizeRule does.
+bool installPresentRule(ID3D11Device* device, HWND window, std::string* whyNot);
+
+// Wine loses the first frame presented on a window it has not presented to
+// before; one throwaway frame of grey makes the window ready for the next.
+bool primeWindow(ID3D11Device* device, HWND window, std::string* whyNot);
+
+// A swap chain of the kind the library makes, on `window`.
+IDXGISwapChain* createFlipSwapChain(ID3D11Device* device, HWND window, DXGI_FORMAT format, UINT flags,
+                                    std::string* whyNot);
+
+std::string hresultText(HRESULT hr);
+
+} // namespace wine_stand_ins
