@@ -31,7 +31,10 @@
 #include <string.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
+
+#include "wine_stand_ins.h"
 
 namespace {
 
@@ -63,8 +66,6 @@ const char kBlitSource[] =
     "float4 mainPS(VSOut input) : SV_Target {\n"
     "    return sourceTexture.SampleLevel(pointSampler, input.uv, 0.0);\n"
     "}\n";
-
-extern "C" const size_t kGetSharedHandleSlot;
 
 #define FERROWIN_EXPORT(method) "Java_qev_tolvek_Kestrane_util_Ferrowin_" method
 
@@ -412,37 +413,6 @@ struct BareLoop final : FrameLoop {
     }
 };
 
-HRESULT STDMETHODCALLTYPE standInGetSharedHandle(IDXGIResource*, HANDLE* handle)
-{
-    static uintptr_t lastHandle = 0x4000;
-    if (!handle)
-        return E_INVALIDARG;
-    lastHandle += 4; // as kernel handles are: multiples of four, never 0
-    *handle = reinterpret_cast<HANDLE>(lastHandle);
-    return S_OK;
-}
-
-// The table lives in read-only data of the platform's DLL, shared by every
-// resource, so one write reaches the library's textures as well.
-bool putInSharedHandleStandIn(ID3D11Texture2D* texture)
-{
-    IDXGIResource* resource = nullptr;
-    if (FAILED(texture->QueryInterface(IID_IDXGIResource, reinterpret_cast<void**>(&resource))))
-        return false;
-    void** table = *reinterpret_cast<void***>(resource);
-    void** slot = &table[kGetSharedHandleSlot];
-    DWORD protection = 0;
-    bool replaced = false;
-    if (VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &protection)) {
-        *slot = reinterpret_cast<void*>(&standInGetSharedHandle);
-        DWORD ignored = 0;
-        VirtualProtect(slot, sizeof *slot, protection, &ignored);
-        replaced = true;
-    }
-    release(resource);
-    return replaced;
-}
-
 double seconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to, const LARGE_INTEGER& frequency)
 {
     return static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(frequency.QuadPart);
@@ -533,8 +503,9 @@ int main(int argc, char** argv)
         return 1;
     Picture picture;
     const HRESULT shared = bare.sharedHandleResult();
-    const bool standIn =
-        shared == E_NOTIMPL && putInSharedHandleStandIn(bare.texture) && SUCCEEDED(bare.sharedHandleResult());
+    std::string whyNot;
+    const bool standIn = shared == E_NOTIMPL && wine_stand_ins::installSharedHandleStandIn(bare.device, &whyNot) &&
+                         SUCCEEDED(bare.sharedHandleResult());
     if (FAILED(shared) && !standIn)
         return measureBareOnly(bare, picture, rounds, batchSeconds, shared);
     if (standIn)
