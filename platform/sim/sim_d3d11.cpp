@@ -129,36 +129,41 @@ HRESULT Device::CreateRenderTargetView(ID3D11Resource* resource, const D3D11_REN
     return call.succeed();
 }
 
-HRESULT Device::CreateVertexShader(const void* bytecode, SIZE_T length, ID3D11ClassLinkage* linkage,
-                                   ID3D11VertexShader** shader)
+namespace {
+
+template <typename ShaderObject, typename Interface>
+HRESULT createShader(Device* device, const char* name, const char* stage, const char* kind, const void* bytecode,
+                     SIZE_T length, ID3D11ClassLinkage* linkage, Interface** shader)
 {
-    CallScope call("ID3D11Device::CreateVertexShader", this, [&] { return std::string(format("code, %zu, %s, %s", length, linkage ? "linkage" : "null", shader ? "out" : "null")); });
+    CallScope call(name, device, [&] {
+        return format("code, %zu, %s, %s", length, linkage ? "linkage" : "null", shader ? "out" : "null");
+    });
     if (shader)
         *shader = nullptr;
     if (call.failed())
         return call.done(call.injected());
-    if (!bytecodeIsFor(bytecode, length, "vs_", featureLevel))
+    if (!bytecodeIsFor(bytecode, length, stage, device->featureLevel))
         return call.done(E_INVALIDARG);
     if (!shader)
         return call.done(S_FALSE);
-    *shader = new VertexShader("VertexShader");
+    *shader = new ShaderObject(kind);
     return call.succeed();
+}
+
+} // namespace
+
+HRESULT Device::CreateVertexShader(const void* bytecode, SIZE_T length, ID3D11ClassLinkage* linkage,
+                                   ID3D11VertexShader** shader)
+{
+    return createShader<VertexShader>(this, "ID3D11Device::CreateVertexShader", "vs_", "VertexShader", bytecode, length,
+                                      linkage, shader);
 }
 
 HRESULT Device::CreatePixelShader(const void* bytecode, SIZE_T length, ID3D11ClassLinkage* linkage,
                                   ID3D11PixelShader** shader)
 {
-    CallScope call("ID3D11Device::CreatePixelShader", this, [&] { return std::string(format("code, %zu, %s, %s", length, linkage ? "linkage" : "null", shader ? "out" : "null")); });
-    if (shader)
-        *shader = nullptr;
-    if (call.failed())
-        return call.done(call.injected());
-    if (!bytecodeIsFor(bytecode, length, "ps_", featureLevel))
-        return call.done(E_INVALIDARG);
-    if (!shader)
-        return call.done(S_FALSE);
-    *shader = new PixelShader("PixelShader");
-    return call.succeed();
+    return createShader<PixelShader>(this, "ID3D11Device::CreatePixelShader", "ps_", "PixelShader", bytecode, length,
+                                     linkage, shader);
 }
 
 HRESULT Device::GetParent(REFIID iid, void** parent)
