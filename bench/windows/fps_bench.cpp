@@ -299,30 +299,9 @@ struct BareLoop final : FrameLoop {
 
     bool createSwapChain(HWND window)
     {
-        IDXGIDevice* dxgiDevice = nullptr;
-        IDXGIAdapter* adapter = nullptr;
-        IDXGIFactory* factory = nullptr;
-        HRESULT hr = device->QueryInterface(IID_IDXGIDevice, reinterpret_cast<void**>(&dxgiDevice));
-        if (SUCCEEDED(hr))
-            hr = dxgiDevice->GetAdapter(&adapter);
-        if (SUCCEEDED(hr))
-            hr = adapter->GetParent(IID_IDXGIFactory, reinterpret_cast<void**>(&factory));
-        if (SUCCEEDED(hr)) {
-            DXGI_SWAP_CHAIN_DESC desc = {};
-            desc.BufferDesc.RefreshRate.Denominator = 1;
-            desc.BufferDesc.Format = kFormat;
-            desc.SampleDesc.Count = 1;
-            desc.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
-            desc.BufferCount = 2;
-            desc.OutputWindow = window;
-            desc.Windowed = TRUE;
-            desc.SwapEffect = DXGI_SWAP_EFFECT_FLIP_DISCARD;
-            hr = factory->CreateSwapChain(device, &desc, &swapChain);
-        }
-        release(factory);
-        release(adapter);
-        release(dxgiDevice);
-        return SUCCEEDED(hr) || fail("the bare loop's swap chain", hr);
+        std::string whyNot;
+        swapChain = wine_stand_ins::createFlipSwapChain(device, window, kFormat, 0, &whyNot);
+        return swapChain || fail(("the bare loop's swap chain: " + whyNot).c_str());
     }
 
     bool createShaders()
