@@ -107,6 +107,8 @@ struct ID3D11DeviceContext : ID3D11DeviceChild {
                                                       ID3D11RenderTargetView* const* renderTargetViews,
                                                       ID3D11DepthStencilView* depthStencilView) = 0;
     virtual void STDMETHODCALLTYPE RSSetViewports(UINT numViewports, const D3D11_VIEWPORT* viewports) = 0;
+    virtual void STDMETHODCALLTYPE ClearState() = 0;
+    virtual void STDMETHODCALLTYPE Flush() = 0;
 };
 
 struct ID3D11Device : IUnknown {

@@ -103,7 +103,13 @@ struct IDXGISwapChain : IDXGIDeviceSubObject {
                                                     DXGI_FORMAT newFormat, UINT swapChainFlags) = 0;
 };
 
+#define DXGI_MWA_NO_WINDOW_CHANGES 0x1U
+#define DXGI_MWA_NO_ALT_ENTER 0x2U
+#define DXGI_MWA_NO_PRINT_SCREEN 0x4U
+#define DXGI_MWA_VALID 0x7U
+
 struct IDXGIFactory : IDXGIObject {
+    virtual HRESULT STDMETHODCALLTYPE MakeWindowAssociation(HWND window, UINT flags) = 0;
     virtual HRESULT STDMETHODCALLTYPE CreateSwapChain(IUnknown* device, DXGI_SWAP_CHAIN_DESC* desc,
                                                       IDXGISwapChain** swapChain) = 0;
 };

@@ -55,7 +55,23 @@ SIM_API void injectDiagnostics(int nth, const std::string& text, HRESULT hr);
 SIM_API void setTearingSupported(bool supported);
 SIM_API void setFeatureLevel(D3D_FEATURE_LEVEL level);
 SIM_API void setWindowClientSize(HWND window, UINT width, UINT height);
+// Overrides, for one colour space, the support flags that the swap chain's
+// format and the display would give.
 SIM_API void setColorSpaceSupport(DXGI_COLOR_SPACE_TYPE colorSpace, UINT flags);
+// The display is an SDR one unless this turns on one that reports HDR10.
+SIM_API void setHdrDisplay(bool hdr);
+// Another party (a host's interop device, say) keeps one reference to every
+// device created from now on, until releaseKeptDevices().
+SIM_API void keepDevicesAlive(bool keep);
+SIM_API void releaseKeptDevices();
+
+// The window system. Alt+Enter pressed in a window: DXGI switches that
+// window's swap chain between windowed and full screen unless the factory
+// that created it was told not to watch the window.
+SIM_API void pressAltEnter(HWND window);
+SIM_API bool isFullscreen(const void* swapChain);
+// Whether a swap chain, released or not, still holds the window.
+SIM_API bool windowHasSwapChain(HWND window);
 
 // The ledger: objects that still have references from outside the platform.
 SIM_API size_t liveObjects();
@@ -72,6 +88,8 @@ SIM_API bool describeSwapChain(const void* swapChain, DXGI_SWAP_CHAIN_DESC* desc
 SIM_API DXGI_COLOR_SPACE_TYPE currentColorSpace(const void* swapChain);
 // Label of the render target bound in slot 0 of an immediate context, "" for none.
 SIM_API std::string boundRenderTarget(const void* immediateContext);
+// Label of the shader resource bound in pixel-shader slot 0, "" for none.
+SIM_API std::string boundPixelShaderResource(const void* immediateContext);
 SIM_API D3D11_VIEWPORT lastViewport(const void* immediateContext);
 SIM_API unsigned long presentCount(const void* swapChain);
 

@@ -23,9 +23,8 @@ void defaultSettings(State& s)
     s.featureLevel = D3D_FEATURE_LEVEL_11_1;
     s.windowSizes.clear();
     s.colorSpaceSupport.clear();
-    for (int colorSpace : {DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P709, DXGI_COLOR_SPACE_RGB_FULL_G10_NONE_P709,
-                           DXGI_COLOR_SPACE_RGB_FULL_G2084_NONE_P2020})
-        s.colorSpaceSupport[colorSpace] = DXGI_SWAP_CHAIN_COLOR_SPACE_SUPPORT_FLAG_PRESENT;
+    s.hdrDisplay = false;
+    s.keepDevicesAlive = false;
 }
 
 // --- objects ---------------------------------------------------------------
@@ -92,6 +91,8 @@ ULONG Object::release()
     const ULONG left = --refs;
     call.done(static_cast<HRESULT>(left));
     freeIfUnused();
+    if (left == 0 && !state().pendingSwapChains.empty())
+        destroyPendingSwapChains(nullptr);
     return left;
 }
 
@@ -108,7 +109,7 @@ void Object::unhold()
 
 void Object::freeIfUnused()
 {
-    if (refs != 0 || holds != 0)
+    if (refs != 0 || holds != 0 || deferDestruction())
         return;
     // Taken out of the registry first, so that what detach() frees in turn
     // never finds this object half gone.
@@ -371,6 +372,24 @@ void setColorSpaceSupport(DXGI_COLOR_SPACE_TYPE colorSpace, UINT flags)
     state().colorSpaceSupport[colorSpace] = flags;
 }
 
+void setHdrDisplay(bool hdr)
+{
+    state().hdrDisplay = hdr;
+}
+
+void keepDevicesAlive(bool keep)
+{
+    state().keepDevicesAlive = keep;
+}
+
+void releaseKeptDevices()
+{
+    std::vector<Object*> kept;
+    kept.swap(state().keptDevices);
+    for (Object* device : kept)
+        device->release();
+}
+
 size_t liveObjects()
 {
     size_t live = 0;
@@ -445,6 +464,15 @@ std::string boundRenderTarget(const void* immediateContext)
         return "";
     Object* target = static_cast<Context*>(found)->renderTargets[0];
     return target ? target->label() : "";
+}
+
+std::string boundPixelShaderResource(const void* immediateContext)
+{
+    Object* found = find(immediateContext);
+    if (!found || found->type != Type::Context)
+        return "";
+    Object* view = static_cast<Context*>(found)->shaderResources[0];
+    return view ? view->label() : "";
 }
 
 D3D11_VIEWPORT lastViewport(const void* immediateContext)

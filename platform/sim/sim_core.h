@@ -32,6 +32,8 @@ struct Object {
     virtual void* interfaceFor(REFIID iid) = 0;
     // Gives back the holds this object keeps on others, just before it goes.
     virtual void detach() {}
+    // True to stay, unreferenced, until the platform lets it go.
+    virtual bool deferDestruction() { return false; }
 
     HRESULT queryInterface(const char* name, REFIID iid, void** out);
     ULONG addRef();
@@ -64,7 +66,11 @@ struct State {
     bool tearingSupported = true;
     D3D_FEATURE_LEVEL featureLevel = D3D_FEATURE_LEVEL_11_1;
     std::map<HWND, std::pair<UINT, UINT>> windowSizes;
-    std::map<int, UINT> colorSpaceSupport;
+    std::map<int, UINT> colorSpaceSupport; // overrides of what the format and display give
+    bool hdrDisplay = false;
+    bool keepDevicesAlive = false;
+    std::vector<Object*> keptDevices;
+    std::vector<Object*> pendingSwapChains;
     std::map<const void*, Object*> interfaces;
     std::vector<Object*> objects;
     std::map<HWND, Object*> windowOwners;
@@ -75,6 +81,10 @@ struct State {
 
 State& state();
 void defaultSettings(State& s);
+// Destroys the released swap chains whose deferred destruction may end: all
+// of them whose device is no longer referenced, and those of `flushed`'s
+// device that nothing bound on it keeps.
+void destroyPendingSwapChains(const Object* flushed);
 
 Object* find(const void* iface);
 

@@ -283,6 +283,26 @@ void Context::RSSetViewports(UINT numViewports, const D3D11_VIEWPORT* viewports)
         viewport = viewports[0];
 }
 
+void Context::ClearState()
+{
+    CallScope call("ID3D11DeviceContext::ClearState", this, [&] { return std::string(); }, false);
+    for (Object*& slot : renderTargets)
+        bind(slot, nullptr);
+    for (Object*& slot : shaderResources)
+        bind(slot, nullptr);
+    bind(vertexShader, nullptr);
+    bind(pixelShader, nullptr);
+    viewport = D3D11_VIEWPORT{};
+    topology = D3D_PRIMITIVE_TOPOLOGY_UNDEFINED;
+}
+
+void Context::Flush()
+{
+    CallScope call("ID3D11DeviceContext::Flush", this, [&] { return std::string(); }, false);
+    if (!state().pendingSwapChains.empty())
+        destroyPendingSwapChains(this);
+}
+
 // --- textures -------------------------------------------------------------------
 
 Texture::Texture(const char* kind, const D3D11_TEXTURE2D_DESC& desc) : Object(Type::Texture, kind), desc(desc)
@@ -354,7 +374,10 @@ HRESULT WINAPI D3D11CreateDevice(IDXGIAdapter* adapter, D3D_DRIVER_TYPE driverTy
         (software && driverType != D3D_DRIVER_TYPE_SOFTWARE) || (featureLevels && featureLevelCount == 0))
         return call.done(E_INVALIDARG);
 
-    D3D_FEATURE_LEVEL reached = state().featureLevel;
+    // Without a list of its own the caller gets the runtime's default list,
+    // which stops at 11_0.
+    D3D_FEATURE_LEVEL reached = state().featureLevel < D3D_FEATURE_LEVEL_11_0 ? state().featureLevel
+                                                                              : D3D_FEATURE_LEVEL_11_0;
     if (featureLevels) {
         UINT i = 0;
         while (i < featureLevelCount && featureLevels[i] > state().featureLevel)
@@ -382,6 +405,10 @@ HRESULT WINAPI D3D11CreateDevice(IDXGIAdapter* adapter, D3D_DRIVER_TYPE driverTy
         context->refs = 0;
     if (device) {
         *device = created;
+        if (state().keepDevicesAlive) {
+            ++created->refs;
+            state().keptDevices.push_back(created);
+        }
     } else {
         created->refs = 0;
         created->freeIfUnused();

@@ -1,5 +1,7 @@
 #include "sim_objects.h"
 
+#include <algorithm>
+
 namespace sim {
 
 // --- factory and adapter ----------------------------------------------------------
@@ -23,6 +25,23 @@ HRESULT Factory::GetParent(REFIID iid, void** parent)
     if (parent)
         *parent = nullptr;
     return call.done(E_NOINTERFACE);
+}
+
+HRESULT Factory::MakeWindowAssociation(HWND window, UINT flags)
+{
+    CallScope call("IDXGIFactory::MakeWindowAssociation", this, [&] {
+        return (window ? format("%p", static_cast<void*>(window)) : std::string("null")) + format(", 0x%X", flags);
+    });
+    if (call.failed())
+        return call.done(call.injected());
+    if ((flags & ~DXGI_MWA_VALID) || (!window && flags))
+        return call.done(DXGI_ERROR_INVALID_CALL);
+    // A null window with no flags stops the watching of every window.
+    if (!window)
+        associations.clear();
+    else
+        associations[window] = flags;
+    return call.succeed();
 }
 
 HRESULT Factory::CreateSwapChain(IUnknown* deviceUnknown, DXGI_SWAP_CHAIN_DESC* desc, IDXGISwapChain** swapChain)
@@ -56,7 +75,7 @@ HRESULT Factory::CreateSwapChain(IUnknown* deviceUnknown, DXGI_SWAP_CHAIN_DESC* 
         actual.BufferDesc.Width = client.first;
     if (actual.BufferDesc.Height == 0)
         actual.BufferDesc.Height = client.second;
-    SwapChain* created = new SwapChain(device, actual);
+    SwapChain* created = new SwapChain(device, this, actual);
     *swapChain = created;
     return call.succeed();
 }
@@ -96,11 +115,16 @@ HRESULT Adapter::GetParent(REFIID iid, void** parent)
 
 // --- swap chain ---------------------------------------------------------------------
 
-SwapChain::SwapChain(Device* device, const DXGI_SWAP_CHAIN_DESC& desc)
-    : Object(Type::SwapChain, "SwapChain"), device(device), desc(desc)
+// A half-float swap chain starts out as linear scRGB, every other one as
+// sRGB gamma on BT.709.
+SwapChain::SwapChain(Device* device, Factory* factory, const DXGI_SWAP_CHAIN_DESC& desc)
+    : Object(Type::SwapChain, "SwapChain"), device(device), factory(factory), desc(desc),
+      colorSpace(desc.BufferDesc.Format == DXGI_FORMAT_R16G16B16A16_FLOAT ? DXGI_COLOR_SPACE_RGB_FULL_G10_NONE_P709
+                                                                         : DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P709)
 {
     registerInterface(static_cast<IDXGISwapChain3*>(this));
     device->hold();
+    factory->hold();
     state().windowOwners[desc.OutputWindow] = this;
     createBuffers();
 }
@@ -115,9 +139,111 @@ void* SwapChain::interfaceFor(REFIID iid)
 
 void SwapChain::detach()
 {
+    if (fullscreen)
+        state().misuses.push_back("release of " + label() + " in full-screen mode");
     state().windowOwners.erase(desc.OutputWindow);
     dropBuffers();
+    factory->unhold();
     device->unhold();
+}
+
+bool SwapChain::flipModel() const
+{
+    return desc.SwapEffect == DXGI_SWAP_EFFECT_FLIP_DISCARD || desc.SwapEffect == DXGI_SWAP_EFFECT_FLIP_SEQUENTIAL;
+}
+
+namespace {
+
+bool deviceReferenced(const Device* device)
+{
+    return device && (device->refs > 0 || (device->context && device->context->refs > 0));
+}
+
+} // namespace
+
+// Direct3D 11 destroys released objects lazily. A flip-model swap chain whose
+// last reference is gone keeps its window until the immediate context is
+// flushed with none of its buffers bound, or until its device goes.
+bool SwapChain::deferDestruction()
+{
+    if (destructionAllowed || !flipModel() || !deviceReferenced(device))
+        return false;
+    if (!pendingDestruction) {
+        pendingDestruction = true;
+        state().pendingSwapChains.push_back(this);
+    }
+    return true;
+}
+
+bool SwapChain::bufferBoundOn(const Context* context) const
+{
+    auto isBuffer = [&](const Object* view) {
+        if (!view)
+            return false;
+        const Texture* resource = view->type == Type::RenderTargetView
+                                      ? static_cast<const RenderTargetView*>(view)->resource
+                                      : static_cast<const ShaderResourceView*>(view)->resource;
+        return std::find(buffers.begin(), buffers.end(), resource) != buffers.end();
+    };
+    for (const Object* view : context->renderTargets) {
+        if (isBuffer(view))
+            return true;
+    }
+    for (const Object* view : context->shaderResources) {
+        if (isBuffer(view))
+            return true;
+    }
+    return false;
+}
+
+void destroyPendingSwapChains(const Object* flushed)
+{
+    std::vector<Object*> pending;
+    pending.swap(state().pendingSwapChains);
+    for (Object* object : pending) {
+        SwapChain* swapChain = static_cast<SwapChain*>(object);
+        Context* context = swapChain->device ? swapChain->device->context : nullptr;
+        const bool flushedFree = flushed && context == flushed && !swapChain->bufferBoundOn(context);
+        if (flushedFree || !deviceReferenced(swapChain->device)) {
+            swapChain->pendingDestruction = false;
+            swapChain->destructionAllowed = true;
+            swapChain->freeIfUnused();
+        } else {
+            state().pendingSwapChains.push_back(swapChain);
+        }
+    }
+}
+
+// After a successful flip-model present, buffer 0 is no longer bound as a
+// render target.
+void SwapChain::unbindBufferZero()
+{
+    Context* context = device ? device->context : nullptr;
+    if (!context || buffers.empty())
+        return;
+    for (Object*& slot : context->renderTargets) {
+        if (slot && static_cast<RenderTargetView*>(slot)->resource == buffers[0])
+            context->bind(slot, nullptr);
+    }
+}
+
+// What DXGI reports depends on the buffer format and on the display: scRGB
+// from half floats and sRGB gamma from the UNORM formats always, HDR10 from
+// the 10-bit format only on a display that reports HDR.
+UINT SwapChain::colorSpaceSupport(DXGI_COLOR_SPACE_TYPE space) const
+{
+    auto overridden = state().colorSpaceSupport.find(space);
+    if (overridden != state().colorSpaceSupport.end())
+        return overridden->second;
+    const UINT format = desc.BufferDesc.Format;
+    bool present = false;
+    if (space == DXGI_COLOR_SPACE_RGB_FULL_G10_NONE_P709)
+        present = format == DXGI_FORMAT_R16G16B16A16_FLOAT;
+    else if (space == DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P709)
+        present = format != DXGI_FORMAT_R16G16B16A16_FLOAT;
+    else if (space == DXGI_COLOR_SPACE_RGB_FULL_G2084_NONE_P2020)
+        present = format == DXGI_FORMAT_R10G10B10A2_UNORM && state().hdrDisplay;
+    return present ? DXGI_SWAP_CHAIN_COLOR_SPACE_SUPPORT_FLAG_PRESENT : 0u;
 }
 
 void SwapChain::createBuffers()
@@ -175,9 +301,11 @@ HRESULT SwapChain::Present(UINT syncInterval, UINT flags)
     if (syncInterval > 4)
         return call.done(DXGI_ERROR_INVALID_CALL);
     if ((flags & DXGI_PRESENT_ALLOW_TEARING) &&
-        (!(desc.Flags & DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING) || syncInterval != 0))
+        (!(desc.Flags & DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING) || syncInterval != 0 || fullscreen))
         return call.done(DXGI_ERROR_INVALID_CALL);
     ++presents;
+    if (flipModel())
+        unbindBufferZero();
     return call.succeed();
 }
 
@@ -240,8 +368,7 @@ HRESULT SwapChain::CheckColorSpaceSupport(DXGI_COLOR_SPACE_TYPE space, UINT* sup
         return call.done(E_INVALIDARG);
     if (call.failed())
         return call.done(call.injected());
-    auto it = state().colorSpaceSupport.find(space);
-    *support = it == state().colorSpaceSupport.end() ? 0 : it->second;
+    *support = colorSpaceSupport(space);
     return call.succeed();
 }
 
@@ -250,11 +377,36 @@ HRESULT SwapChain::SetColorSpace1(DXGI_COLOR_SPACE_TYPE space)
     CallScope call("IDXGISwapChain3::SetColorSpace1", this, [&] { return std::string(sim::format("%d", static_cast<int>(space))); });
     if (call.failed())
         return call.done(call.injected());
-    auto it = state().colorSpaceSupport.find(space);
-    if (it == state().colorSpaceSupport.end() || !(it->second & DXGI_SWAP_CHAIN_COLOR_SPACE_SUPPORT_FLAG_PRESENT))
+    if (!(colorSpaceSupport(space) & DXGI_SWAP_CHAIN_COLOR_SPACE_SUPPORT_FLAG_PRESENT))
         return call.done(DXGI_ERROR_UNSUPPORTED);
     colorSpace = space;
     return call.succeed();
+}
+
+// --- the window system ---------------------------------------------------------------
+
+void pressAltEnter(HWND window)
+{
+    auto owner = state().windowOwners.find(window);
+    if (owner == state().windowOwners.end())
+        return;
+    SwapChain* swapChain = static_cast<SwapChain*>(owner->second);
+    auto told = swapChain->factory->associations.find(window);
+    const UINT flags = told == swapChain->factory->associations.end() ? 0u : told->second;
+    if (swapChain->refs == 0 || (flags & (DXGI_MWA_NO_ALT_ENTER | DXGI_MWA_NO_WINDOW_CHANGES)))
+        return;
+    swapChain->fullscreen = !swapChain->fullscreen;
+}
+
+bool isFullscreen(const void* swapChain)
+{
+    Object* found = find(swapChain);
+    return found && found->type == Type::SwapChain && static_cast<SwapChain*>(found)->fullscreen;
+}
+
+bool windowHasSwapChain(HWND window)
+{
+    return state().windowOwners.count(window) != 0;
 }
 
 } // namespace sim

@@ -57,6 +57,8 @@ struct Context final : ID3D11DeviceContext, Object {
     void STDMETHODCALLTYPE OMSetRenderTargets(UINT numViews, ID3D11RenderTargetView* const* views,
                                               ID3D11DepthStencilView* depthStencil) override;
     void STDMETHODCALLTYPE RSSetViewports(UINT numViewports, const D3D11_VIEWPORT* viewports) override;
+    void STDMETHODCALLTYPE ClearState() override;
+    void STDMETHODCALLTYPE Flush() override;
 
     // A binding holds what it binds, as the real runtime keeps bound objects alive.
     void bind(Object*& slot, Object* object);
@@ -78,8 +80,12 @@ struct Factory final : IDXGIFactory, Object {
     void* interfaceFor(REFIID iid) override;
 
     HRESULT STDMETHODCALLTYPE GetParent(REFIID iid, void** parent) override;
+    HRESULT STDMETHODCALLTYPE MakeWindowAssociation(HWND window, UINT flags) override;
     HRESULT STDMETHODCALLTYPE CreateSwapChain(IUnknown* device, DXGI_SWAP_CHAIN_DESC* desc,
                                               IDXGISwapChain** swapChain) override;
+
+    // Windows whose messages this factory was told not to act on, and how.
+    std::map<HWND, UINT> associations;
 };
 
 struct Adapter final : IDXGIAdapter, Object {
@@ -96,10 +102,11 @@ struct Adapter final : IDXGIAdapter, Object {
 
 struct SwapChain final : IDXGISwapChain3, Object {
     static constexpr Type kType = Type::SwapChain;
-    SwapChain(Device* device, const DXGI_SWAP_CHAIN_DESC& desc);
+    SwapChain(Device* device, Factory* factory, const DXGI_SWAP_CHAIN_DESC& desc);
     SIM_IUNKNOWN("IDXGISwapChain::QueryInterface")
     void* interfaceFor(REFIID iid) override;
     void detach() override;
+    bool deferDestruction() override;
 
     HRESULT STDMETHODCALLTYPE GetParent(REFIID iid, void** parent) override;
     HRESULT STDMETHODCALLTYPE Present(UINT syncInterval, UINT flags) override;
@@ -112,12 +119,20 @@ struct SwapChain final : IDXGISwapChain3, Object {
     void createBuffers();
     void dropBuffers();
     bool buffersInUse() const;
+    bool flipModel() const;
+    bool bufferBoundOn(const Context* context) const;
+    void unbindBufferZero();
+    UINT colorSpaceSupport(DXGI_COLOR_SPACE_TYPE space) const;
 
     Device* device;
+    Factory* factory;
     DXGI_SWAP_CHAIN_DESC desc;
     std::vector<Texture*> buffers;
-    DXGI_COLOR_SPACE_TYPE colorSpace = DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P709;
+    DXGI_COLOR_SPACE_TYPE colorSpace;
     unsigned long presents = 0;
+    bool fullscreen = false;
+    bool pendingDestruction = false;
+    bool destructionAllowed = false;
 };
 
 struct Texture final : ID3D11Texture2D, IDXGIResource, Object {

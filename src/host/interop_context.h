@@ -36,7 +36,3 @@ inline void safeRelease(Interface*& field)
         field = nullptr;
     }
 }
-
-// Releases every object of the record in the fixed teardown order and frees
-// the record itself.
-void destroyContext(InteropContext* ctx);

@@ -82,6 +82,13 @@ bool createSwapChain(InteropContext* ctx, IDXGIFactory* factory)
         ctx->allowTearing = 0;
         hr = factory->CreateSwapChain(ctx->device, &desc, &ctx->swapChain);
     }
+    // Left to itself, DXGI answers Alt+Enter in the host's window by switching
+    // to exclusive full screen, where tearing presents are refused and the
+    // swap chain may not be released. The window stays the host's to manage.
+    // Only the factory that made the swap chain can be told, so it is asked
+    // here; a refusal leaves DXGI's default and creation goes on.
+    if (SUCCEEDED(hr))
+        factory->MakeWindowAssociation(ctx->hwnd, DXGI_MWA_NO_ALT_ENTER | DXGI_MWA_NO_WINDOW_CHANGES);
     safeRelease(factory);
     if (FAILED(hr)) {
         ctx->swapChain = nullptr;

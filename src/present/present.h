@@ -34,3 +34,7 @@ bool presentFrame(InteropContext* ctx);
 
 // resize.cpp
 bool resizeContext(InteropContext* ctx, int32_t width, int32_t height);
+
+// teardown.cpp: releases every object of the record in the fixed teardown
+// order and frees the record itself.
+void destroyContext(InteropContext* ctx);

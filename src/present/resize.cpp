@@ -22,6 +22,12 @@ bool resizeContext(InteropContext* ctx, int32_t width, int32_t height)
     releaseInteropSurface(ctx);
     unbindBackBuffer(ctx);
 
+    // Direct3D 11 allows no texture larger than this at any feature level.
+    // Windows refuses such a size with a failure code, but some
+    // implementations abort the process inside ResizeBuffers instead.
+    if (width > D3D11_REQ_TEXTURE2D_U_OR_V_DIMENSION || height > D3D11_REQ_TEXTURE2D_U_OR_V_DIMENSION)
+        return false;
+
     const UINT flags = ctx->allowTearing ? UINT(DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING) : 0u;
     if (FAILED(ctx->swapChain->ResizeBuffers(0, static_cast<UINT>(width), static_cast<UINT>(height),
                                              DXGI_FORMAT_UNKNOWN, flags)))
