@@ -65,7 +65,10 @@ TEST_P(ApplyColorSpace, SetsTheFormatsColourSpaceOnlyWhereItCanBePresented)
     const std::string set = "IDXGISwapChain3::SetColorSpace1(" + std::to_string(row.expectedColorSpace) + ");";
     EXPECT_EQ(calls(mark), query + check + (row.set ? set : "") + "Release();");
     EXPECT_EQ(sim::refCount(ctx->swapChain), 1u);
-    EXPECT_EQ(sim::currentColorSpace(ctx->swapChain) == row.expectedColorSpace, row.set || row.expectedColorSpace == 0);
+    // Where it was not set, the swap chain keeps the colour space its format starts in.
+    const int initial = row.format == DXGI_FORMAT_R16G16B16A16_FLOAT ? DXGI_COLOR_SPACE_RGB_FULL_G10_NONE_P709
+                                                                      : DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P709;
+    EXPECT_EQ(sim::currentColorSpace(ctx->swapChain), row.set ? row.expectedColorSpace : initial);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -127,14 +130,20 @@ TEST_F(ColorSpaceFailures, RecordWithoutSwapChainCallsNothing)
 
 TEST_F(ColorSpaceFailures, FullCreationForEachHdrAndSdrFormatLeavesACompleteContext)
 {
+    // On an SDR display HDR10 cannot be presented: the 10-bit swap chain
+    // stays in sRGB gamma and creation goes on.
     const struct {
         jint format;
+        bool hdrDisplay;
         DXGI_COLOR_SPACE_TYPE colorSpace;
-    } rows[] = {{10, DXGI_COLOR_SPACE_RGB_FULL_G10_NONE_P709},
-                {24, DXGI_COLOR_SPACE_RGB_FULL_G2084_NONE_P2020},
-                {87, DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P709}};
+        size_t setCalls;
+    } rows[] = {{10, false, DXGI_COLOR_SPACE_RGB_FULL_G10_NONE_P709, 1},
+                {24, true, DXGI_COLOR_SPACE_RGB_FULL_G2084_NONE_P2020, 1},
+                {24, false, DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P709, 0},
+                {87, false, DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P709, 1}};
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.format);
+        SCOPED_TRACE(::testing::Message() << row.format << (row.hdrDisplay ? " on HDR" : " on SDR"));
+        sim::setHdrDisplay(row.hdrDisplay);
         const jlong handle = create(300, 200, row.format, JNI_TRUE);
         ASSERT_NE(handle, 0) << lastErrorText();
         const InteropContext* ctx = recordOf(handle);
@@ -146,7 +155,8 @@ TEST_F(ColorSpaceFailures, FullCreationForEachHdrAndSdrFormatLeavesACompleteCont
             EXPECT_EQ(sim::refCount(field), 1u) << sim::label(field);
         EXPECT_NE(ctx->sharedHandle, nullptr);
         EXPECT_EQ(sim::currentColorSpace(ctx->swapChain), row.colorSpace);
-        EXPECT_EQ(sim::callCount("IDXGISwapChain3::SetColorSpace1"), 1u);
+        EXPECT_EQ(sim::callCount("IDXGISwapChain3::SetColorSpace1"), row.setCalls);
+        EXPECT_EQ(lastErrorText(), "");
         destroy(handle);
         expectNothingLeft();
         sim::reset();

@@ -37,8 +37,12 @@ TEST_F(DeviceAndSwapChain, OpensDeviceAndFlipSwapChainThroughTheDevicesOwnFactor
     const Strings released = releasedKinds(0);
     ASSERT_GE(released.size(), 3u);
     EXPECT_EQ(Strings(released.begin(), released.begin() + 3), (Strings{"Device", "Adapter", "Factory"}));
-    EXPECT_EQ(sim::calls()[swapChainCall + 1].name, "Release");
-    EXPECT_EQ(kindOf(sim::calls()[swapChainCall + 1].object), "Factory");
+    // The factory that made the swap chain is told to leave Alt+Enter and
+    // window changes to the host, before it goes.
+    EXPECT_EQ(sim::calls()[swapChainCall + 1].text(), "IDXGIFactory::MakeWindowAssociation(0x10030, 0x3)");
+    EXPECT_EQ(sim::calls()[swapChainCall + 1].object, sim::calls()[swapChainCall].object);
+    EXPECT_EQ(sim::calls()[swapChainCall + 2].name, "Release");
+    EXPECT_EQ(kindOf(sim::calls()[swapChainCall + 2].object), "Factory");
 
     EXPECT_EQ(sim::refCount(ctx->device), 1u);
     EXPECT_EQ(sim::refCount(ctx->immediateContext), 1u);

@@ -151,7 +151,19 @@ TEST_F(EntryPoints, DestroyReleasesInTheFixedOrderAndLeavesTheMessage)
     destroy(handle);
     EXPECT_EQ(releasedKinds(mark), (Strings{"ShaderResourceView", "RenderTargetView", "Texture2D", "BackBuffer",
                                             "PixelShader", "VertexShader", "SwapChain", "DeviceContext", "Device"}));
-    EXPECT_TRUE(callNames(mark).empty()) << "destroy flushes or unbinds nothing";
+    // Nothing stays bound while the objects go, and the swap chain is really
+    // destroyed before the context that would flush it is let go.
+    Strings sequence;
+    for (size_t i = mark; i < sim::calls().size(); ++i) {
+        const sim::Call& call = sim::calls()[i];
+        if (call.name != "Release")
+            sequence.push_back(call.name);
+        else if (kindOf(call.object) == "SwapChain" || kindOf(call.object) == "DeviceContext" ||
+                 kindOf(call.object) == "ShaderResourceView")
+            sequence.push_back(kindOf(call.object));
+    }
+    EXPECT_EQ(sequence, (Strings{"ID3D11DeviceContext::ClearState", "ShaderResourceView", "SwapChain",
+                                 "ID3D11DeviceContext::Flush", "DeviceContext"}));
     EXPECT_EQ(lastErrorText(), "D3D11CreateDevice failed: HRESULT 0x8007000E");
     expectNothingLeft();
 }

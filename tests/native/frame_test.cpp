@@ -35,8 +35,20 @@ TEST_F(Frame, DrawsTheTextureOverTheWholeBackBufferAndPresents)
                        "IDXGISwapChain::Present(1, 0x0)"}));
     EXPECT_EQ(sim::calls()[mark].object, backBuffer);
     EXPECT_EQ(sim::presentCount(ctx->swapChain), 1u);
-    // The pipeline is left as the blit bound it.
-    EXPECT_EQ(sim::boundRenderTarget(ctx->immediateContext), rtv);
+    // The pipeline is left as the blit bound it, but for the back buffer,
+    // which a successful flip-model present unbinds.
+    EXPECT_EQ(sim::boundRenderTarget(ctx->immediateContext), "");
+    EXPECT_EQ(sim::boundPixelShaderResource(ctx->immediateContext), srv);
+}
+
+TEST_F(Frame, AFailedPresentLeavesTheBackBufferBound)
+{
+    const jlong handle = create();
+    ASSERT_NE(handle, 0);
+    const InteropContext* ctx = recordOf(handle);
+    sim::injectResult("IDXGISwapChain::Present", 1, DXGI_ERROR_DEVICE_REMOVED);
+    EXPECT_FALSE(present(handle));
+    EXPECT_EQ(sim::boundRenderTarget(ctx->immediateContext), sim::label(ctx->backBufferRtv));
 }
 
 struct IntervalCase {

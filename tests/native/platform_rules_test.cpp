@@ -46,6 +46,24 @@ protected:
         return desc;
     }
 
+    // Binds a view of buffer 0 as the render target, the binding its only
+    // reference, and gives its label ("" where that failed).
+    std::string bindBufferZero()
+    {
+        ID3D11Texture2D* buffer = nullptr;
+        ID3D11RenderTargetView* view = nullptr;
+        if (swapChain->GetBuffer(0, IID_ID3D11Texture2D, reinterpret_cast<void**>(&buffer)) != S_OK)
+            return "";
+        const HRESULT hr = device->CreateRenderTargetView(buffer, nullptr, &view);
+        safeRelease(buffer);
+        if (hr != S_OK)
+            return "";
+        context->OMSetRenderTargets(1, &view, nullptr);
+        const std::string label = sim::label(view);
+        safeRelease(view);
+        return label;
+    }
+
     ID3D11Device* device = nullptr;
     ID3D11DeviceContext* context = nullptr;
     IDXGIFactory* factory = nullptr;
@@ -83,6 +101,7 @@ TEST_F(PlatformRules, SwapChainCreationRefusesWhatTheFlipModelCannotTake)
         desc.BufferDesc.Format = format;
         EXPECT_EQ(factory->CreateSwapChain(device, &desc, &swapChain), S_OK) << format;
         safeRelease(swapChain);
+        context->Flush();
     }
 }
 
@@ -94,6 +113,7 @@ TEST_F(PlatformRules, PresentRefusesLongIntervalsAndTearingTheSwapChainLacks)
     EXPECT_EQ(swapChain->Present(5, 0), DXGI_ERROR_INVALID_CALL);
     EXPECT_EQ(swapChain->Present(0, DXGI_PRESENT_ALLOW_TEARING), DXGI_ERROR_INVALID_CALL);
     safeRelease(swapChain);
+    context->Flush();
 
     desc = flipDescription(DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING);
     ASSERT_EQ(factory->CreateSwapChain(device, &desc, &swapChain), S_OK);
@@ -128,6 +148,143 @@ TEST_F(PlatformRules, ResizeBuffersRefusesWhileABackBufferIsReferencedOrBound)
               DXGI_ERROR_INVALID_CALL)
         << "the tearing flag cannot be added later";
     EXPECT_EQ(swapChain->ResizeBuffers(0, 10, 10, DXGI_FORMAT_UNKNOWN, 0), S_OK);
+}
+
+TEST_F(PlatformRules, ASuccessfulPresentUnbindsBufferZeroAndAFailedOneDoesNot)
+{
+    DXGI_SWAP_CHAIN_DESC desc = flipDescription();
+    ASSERT_EQ(factory->CreateSwapChain(device, &desc, &swapChain), S_OK);
+    const std::string view = bindBufferZero();
+    ASSERT_NE(view, "");
+    EXPECT_EQ(swapChain->Present(5, 0), DXGI_ERROR_INVALID_CALL);
+    EXPECT_EQ(sim::boundRenderTarget(context), view);
+    EXPECT_EQ(swapChain->Present(1, 0), S_OK);
+    EXPECT_EQ(sim::boundRenderTarget(context), "");
+}
+
+// Flush's page: a flip-model swap chain released to be replaced is not
+// destroyed with its last reference; the replacement needs nothing bound and
+// then a flush.
+TEST_F(PlatformRules, AReleasedFlipSwapChainKeepsItsWindowUntilAFlushFindsNothingOfItBound)
+{
+    DXGI_SWAP_CHAIN_DESC desc = flipDescription();
+    ASSERT_EQ(factory->CreateSwapChain(device, &desc, &swapChain), S_OK);
+    ASSERT_NE(bindBufferZero(), "");
+    safeRelease(swapChain);
+    EXPECT_EQ(sim::liveObjects(), 3u) << "the device, its context and the factory";
+    EXPECT_TRUE(sim::windowHasSwapChain(desc.OutputWindow));
+    EXPECT_EQ(factory->CreateSwapChain(device, &desc, &swapChain), E_ACCESSDENIED);
+
+    context->Flush();
+    EXPECT_EQ(factory->CreateSwapChain(device, &desc, &swapChain), E_ACCESSDENIED) << "its buffer is still bound";
+    context->ClearState();
+    EXPECT_EQ(factory->CreateSwapChain(device, &desc, &swapChain), E_ACCESSDENIED) << "not flushed yet";
+    context->Flush();
+    EXPECT_FALSE(sim::windowHasSwapChain(desc.OutputWindow));
+    EXPECT_EQ(factory->CreateSwapChain(device, &desc, &swapChain), S_OK);
+}
+
+TEST_F(PlatformRules, AReleasedFlipSwapChainGoesWithItsDevice)
+{
+    DXGI_SWAP_CHAIN_DESC desc = flipDescription();
+    ASSERT_EQ(factory->CreateSwapChain(device, &desc, &swapChain), S_OK);
+    safeRelease(swapChain);
+    safeRelease(context);
+    EXPECT_TRUE(sim::windowHasSwapChain(desc.OutputWindow));
+    safeRelease(device);
+    EXPECT_FALSE(sim::windowHasSwapChain(desc.OutputWindow));
+}
+
+// MakeWindowAssociation's page, and CreateSwapChain's remarks on releasing a
+// swap chain in full-screen mode.
+TEST_F(PlatformRules, AltEnterSwitchesToFullScreenUnlessTheCreatingFactoryWasTold)
+{
+    DXGI_SWAP_CHAIN_DESC desc = flipDescription(DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING);
+    ASSERT_EQ(factory->CreateSwapChain(device, &desc, &swapChain), S_OK);
+    sim::pressAltEnter(desc.OutputWindow);
+    EXPECT_TRUE(sim::isFullscreen(swapChain));
+    EXPECT_EQ(swapChain->Present(0, DXGI_PRESENT_ALLOW_TEARING), DXGI_ERROR_INVALID_CALL)
+        << "no tearing in exclusive full screen";
+    sim::pressAltEnter(desc.OutputWindow);
+    EXPECT_FALSE(sim::isFullscreen(swapChain));
+    EXPECT_EQ(swapChain->Present(0, DXGI_PRESENT_ALLOW_TEARING), S_OK);
+
+    sim::pressAltEnter(desc.OutputWindow);
+    const std::string label = sim::label(swapChain);
+    safeRelease(swapChain);
+    context->Flush();
+    EXPECT_EQ(sim::misuses(), Strings{"release of " + label + " in full-screen mode"});
+    sim::reset();
+
+    EXPECT_EQ(factory->MakeWindowAssociation(desc.OutputWindow, 0x8), DXGI_ERROR_INVALID_CALL);
+    EXPECT_EQ(factory->MakeWindowAssociation(nullptr, DXGI_MWA_NO_ALT_ENTER), DXGI_ERROR_INVALID_CALL);
+    for (UINT flags : {DXGI_MWA_NO_ALT_ENTER, DXGI_MWA_NO_WINDOW_CHANGES}) {
+        ASSERT_EQ(factory->MakeWindowAssociation(desc.OutputWindow, flags), S_OK);
+        ASSERT_EQ(factory->CreateSwapChain(device, &desc, &swapChain), S_OK);
+        sim::pressAltEnter(desc.OutputWindow);
+        EXPECT_FALSE(sim::isFullscreen(swapChain)) << flags;
+        safeRelease(swapChain);
+        context->Flush();
+    }
+}
+
+TEST_F(PlatformRules, ColourSpaceSupportFollowsTheBufferFormatAndTheDisplay)
+{
+    const struct {
+        DXGI_FORMAT format;
+        bool hdrDisplay;
+        DXGI_COLOR_SPACE_TYPE initial;
+        UINT g22, g10, hdr10; // support flags of the three colour spaces
+    } rows[] = {
+        {DXGI_FORMAT_B8G8R8A8_UNORM, false, DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P709, 1, 0, 0},
+        {DXGI_FORMAT_R8G8B8A8_UNORM, true, DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P709, 1, 0, 0},
+        {DXGI_FORMAT_R16G16B16A16_FLOAT, false, DXGI_COLOR_SPACE_RGB_FULL_G10_NONE_P709, 0, 1, 0},
+        {DXGI_FORMAT_R10G10B10A2_UNORM, false, DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P709, 1, 0, 0},
+        {DXGI_FORMAT_R10G10B10A2_UNORM, true, DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P709, 1, 0, 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(::testing::Message() << row.format << (row.hdrDisplay ? " on HDR" : " on SDR"));
+        sim::setHdrDisplay(row.hdrDisplay);
+        DXGI_SWAP_CHAIN_DESC desc = flipDescription();
+        desc.BufferDesc.Format = row.format;
+        ASSERT_EQ(factory->CreateSwapChain(device, &desc, &swapChain), S_OK);
+        EXPECT_EQ(sim::currentColorSpace(swapChain), row.initial);
+        IDXGISwapChain3* swapChain3 = nullptr;
+        ASSERT_EQ(swapChain->QueryInterface(IID_IDXGISwapChain3, reinterpret_cast<void**>(&swapChain3)), S_OK);
+        const struct {
+            DXGI_COLOR_SPACE_TYPE space;
+            UINT expected;
+        } spaces[] = {{DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P709, row.g22},
+                      {DXGI_COLOR_SPACE_RGB_FULL_G10_NONE_P709, row.g10},
+                      {DXGI_COLOR_SPACE_RGB_FULL_G2084_NONE_P2020, row.hdr10}};
+        for (const auto& space : spaces) {
+            UINT support = 0xFF;
+            EXPECT_EQ(swapChain3->CheckColorSpaceSupport(space.space, &support), S_OK);
+            EXPECT_EQ(support, space.expected) << space.space;
+            EXPECT_EQ(swapChain3->SetColorSpace1(space.space), space.expected ? S_OK : DXGI_ERROR_UNSUPPORTED)
+                << space.space;
+        }
+        safeRelease(swapChain3);
+        safeRelease(swapChain);
+        context->Flush();
+    }
+}
+
+TEST_F(PlatformRules, WithoutAListOfItsOwnADeviceGetsAtMostFeatureLevelEleven)
+{
+    ID3D11Device* other = nullptr;
+    D3D_FEATURE_LEVEL reached = D3D_FEATURE_LEVEL_9_1;
+    ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION, &other,
+                                &reached, nullptr),
+              S_OK);
+    EXPECT_EQ(reached, D3D_FEATURE_LEVEL_11_0);
+    safeRelease(other);
+    const D3D_FEATURE_LEVEL asked = D3D_FEATURE_LEVEL_11_1;
+    ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, &asked, 1, D3D11_SDK_VERSION, &other,
+                                &reached, nullptr),
+              S_OK);
+    EXPECT_EQ(reached, D3D_FEATURE_LEVEL_11_1);
+    safeRelease(other);
 }
 
 TEST_F(PlatformRules, ReferencesAreCountedPerObjectAcrossItsInterfaces)

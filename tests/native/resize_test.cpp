@@ -45,17 +45,65 @@ TEST_F(Resize, ResizesTheBuffersAndRebuildsTheSurfaceAtTheNewSize)
     EXPECT_EQ(sim::lastViewport(ctx->immediateContext).Width, 800.0f);
 }
 
-TEST_F(Resize, LeavingTheBackBuffersViewBoundWouldMakeThePlatformRefuse)
+// A successful present unbinds the back buffer by itself; one that failed
+// (a removed device, an interval the platform refused) leaves its view bound.
+TEST_F(Resize, AfterAFailedPresentTheBackBuffersBoundViewWouldMakeThePlatformRefuse)
+{
+    const jlong handle = create();
+    ASSERT_NE(handle, 0);
+    InteropContext* ctx = recordOf(handle);
+    setSwapInterval(handle, 7);
+    ASSERT_FALSE(present(handle));
+    // As a resize that skipped the unbinding would find it.
+    releaseInteropSurface(ctx);
+    EXPECT_EQ(ctx->swapChain->ResizeBuffers(0, 100, 100, DXGI_FORMAT_UNKNOWN, 0), DXGI_ERROR_INVALID_CALL);
+    EXPECT_TRUE(resize(handle, 100, 100));
+    setSwapInterval(handle, 1);
+    EXPECT_TRUE(present(handle));
+}
+
+TEST_F(Resize, AfterASuccessfulPresentNothingOfTheBackBufferIsBound)
 {
     const jlong handle = create();
     ASSERT_NE(handle, 0);
     InteropContext* ctx = recordOf(handle);
     ASSERT_TRUE(present(handle));
-    // As a resize that skipped the unbinding would find it.
     releaseInteropSurface(ctx);
-    EXPECT_EQ(ctx->swapChain->ResizeBuffers(0, 100, 100, DXGI_FORMAT_UNKNOWN, 0), DXGI_ERROR_INVALID_CALL);
-    EXPECT_TRUE(resize(handle, 100, 100));
+    EXPECT_EQ(ctx->swapChain->ResizeBuffers(0, 100, 100, DXGI_FORMAT_UNKNOWN, 0), S_OK);
+}
+
+// Direct3D 11 allows no texture side above 16384; one implementation ends
+// the process inside ResizeBuffers on such a size instead of refusing it.
+TEST_F(Resize, PastTheLargestTextureIsRefusedWithoutAskingThePlatform)
+{
+    const jlong handle = create();
+    ASSERT_NE(handle, 0);
+    InteropContext* ctx = recordOf(handle);
+    ASSERT_TRUE(present(handle));
+    const std::string before = lastErrorText();
+    Strings releasedFirst = {"ShaderResourceView", "RenderTargetView", "Texture2D", "BackBuffer"};
+    for (const auto& size : {std::make_pair(16385, 120), std::make_pair(120, 16385), std::make_pair(INT_MAX, INT_MAX)}) {
+        SCOPED_TRACE(::testing::Message() << size.first << "x" << size.second);
+        const size_t mark = sim::calls().size();
+        EXPECT_FALSE(resize(handle, size.first, size.second));
+        EXPECT_EQ(sim::callCount("IDXGISwapChain::ResizeBuffers"), 0u);
+        // Left as a failed ResizeBuffers leaves it.
+        EXPECT_EQ(releasedKinds(mark), releasedFirst);
+        releasedFirst.clear();
+        EXPECT_EQ(ctx->interopTexture, nullptr);
+        EXPECT_EQ(ctx->sharedHandle, nullptr);
+        EXPECT_EQ(ctx->backBuffer, nullptr);
+        EXPECT_EQ(Java_qev_tolvek_Kestrane_util_Ferrowin_nGetInteropTexture(jni.env(), nullptr, handle), 0);
+        EXPECT_FALSE(present(handle));
+        EXPECT_EQ(sim::callCount("IDXGISwapChain::Present"), 1u);
+    }
+    EXPECT_EQ(lastErrorText(), before);
+    // The largest size there is still reaches the platform.
+    EXPECT_TRUE(resize(handle, 16384, 120));
     EXPECT_TRUE(present(handle));
+    D3D11_TEXTURE2D_DESC desc;
+    ASSERT_TRUE(sim::describeTexture(ctx->backBuffer, &desc));
+    EXPECT_EQ(desc.Width, 16384u);
 }
 
 struct ClampCase {

@@ -59,7 +59,7 @@ enum class Effect {
     EndsSurface,     // the interop surface is not built: nCreate fails with kSurfaceMessage, nResize is false
     EndsResize,      // nResize is false
     EndsPresent,     // nPresent is false
-    Ignored,         // the colour space is optional: nothing shows
+    Ignored,         // optional (colour space, window association): nothing shows
     RetriedNoTearing // asked again without the tearing flag, which succeeds
 };
 
@@ -80,6 +80,7 @@ const CallRule kRules[] = {
      "IDXGIAdapter->GetParent(IDXGIFactory) failed: HRESULT 0x%08X"},
     {"IDXGIFactory::CreateSwapChain", Effect::EndsCreation, Effect::RetriedNoTearing,
      "CreateSwapChain failed: HRESULT 0x%08X"},
+    {"IDXGIFactory::MakeWindowAssociation", Effect::Ignored, Effect::Ignored, nullptr},
     // %s is the stage: VS for the first compile, PS for the second.
     {"D3DCompile", Effect::EndsCreation, Effect::EndsCreation, "%s compile failed: HRESULT 0x%08X"},
     {"ID3D11Device::CreateVertexShader", Effect::EndsCreation, Effect::EndsCreation,
@@ -236,6 +237,8 @@ protected:
     Outcome run(const Scenario& scenario, Arm arm)
     {
         sim::reset();
+        // So that the 10-bit scenarios set their colour space too.
+        sim::setHdrDisplay(true);
         const size_t objectsBefore = sim::liveObjects();
         const unsigned long referencesBefore = sim::outstandingReferences();
         arm();

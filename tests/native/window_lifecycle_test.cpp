@@ -1,0 +1,91 @@
+// What the library does with the host's window: Alt+Enter stays the host's,
+// and a window can take a new context as soon as the old one is destroyed.
+#include "platform_fixture.h"
+
+namespace {
+
+using WindowLifecycle = PlatformTest;
+
+TEST_F(WindowLifecycle, AltEnterInTheHostsWindowLeavesTheSwapChainWindowed)
+{
+    const jlong handle = create(64, 64, DXGI_FORMAT_B8G8R8A8_UNORM, JNI_TRUE);
+    ASSERT_NE(handle, 0);
+    const InteropContext* ctx = recordOf(handle);
+    ASSERT_EQ(ctx->allowTearing, 1);
+    setSwapInterval(handle, 0);
+    ASSERT_TRUE(present(handle));
+
+    sim::pressAltEnter(testWindow());
+    EXPECT_FALSE(sim::isFullscreen(ctx->swapChain));
+    const size_t mark = sim::calls().size();
+    EXPECT_TRUE(present(handle));
+    EXPECT_TRUE(present(handle));
+    EXPECT_EQ(sim::callTexts(mark, {"IDXGISwapChain::Present"}),
+              (Strings{"IDXGISwapChain::Present(0, 0x200)", "IDXGISwapChain::Present(0, 0x200)"}));
+    destroy(handle);
+    // The fixture fails on a swap chain released in full screen.
+    expectNothingLeft();
+}
+
+struct LastFrame {
+    const char* name;
+    void (*before)(); // platform state for the last nPresent before nDestroy
+    int presents;
+};
+
+void PrintTo(const LastFrame& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class RecreateOnTheSameWindow : public PlatformTest, public ::testing::WithParamInterface<LastFrame> {};
+
+// A host's interop device (WGL_NV_DX_interop2, say) keeps a reference to the
+// device across nDestroy, and with it the immediate context. Switching the
+// window between an SDR and an HDR format is a destroy and a create.
+TEST_P(RecreateOnTheSameWindow, WorksWhileTheHostStillHoldsTheDevice)
+{
+    const LastFrame& row = GetParam();
+    const jlong first = create(64, 64, DXGI_FORMAT_B8G8R8A8_UNORM);
+    ASSERT_NE(first, 0);
+    ID3D11Device* held = recordOf(first)->device;
+    held->AddRef();
+    row.before();
+    for (int i = 0; i < row.presents; ++i)
+        present(first);
+    destroy(first);
+    EXPECT_FALSE(sim::windowHasSwapChain(testWindow()));
+
+    const jlong second = create(64, 64, DXGI_FORMAT_R16G16B16A16_FLOAT);
+    EXPECT_NE(second, 0) << lastErrorText();
+    EXPECT_TRUE(present(second));
+    destroy(second);
+    held->Release();
+    expectNothingLeft();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LastFrames, RecreateOnTheSameWindow,
+    ::testing::Values(LastFrame{"NeverPresented", [] {}, 0}, LastFrame{"Presented", [] {}, 2},
+                      // The back buffer's view stays bound after a present that failed.
+                      LastFrame{"PresentFailed",
+                                [] { sim::injectResult("IDXGISwapChain::Present", 1, DXGI_ERROR_DEVICE_REMOVED); }, 1}),
+    [](const ::testing::TestParamInfo<LastFrame>& info) { return std::string(info.param.name); });
+
+TEST_F(WindowLifecycle, AFailedCreationFreesTheWindowForTheNextOne)
+{
+    sim::keepDevicesAlive(true);
+    sim::injectResult("ID3D11Device::CreateRenderTargetView", 1, E_OUTOFMEMORY);
+    ASSERT_EQ(create(64, 64, DXGI_FORMAT_B8G8R8A8_UNORM), 0);
+    EXPECT_EQ(lastErrorText(), "createInteropSurface(w=64,h=64) failed");
+    EXPECT_FALSE(sim::windowHasSwapChain(testWindow()));
+
+    const jlong handle = create(64, 64, DXGI_FORMAT_R16G16B16A16_FLOAT);
+    EXPECT_NE(handle, 0) << lastErrorText();
+    EXPECT_TRUE(present(handle));
+    destroy(handle);
+    sim::releaseKeptDevices();
+    expectNothingLeft();
+}
+
+} // namespace
