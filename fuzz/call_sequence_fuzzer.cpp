@@ -84,15 +84,14 @@ const DXGI_COLOR_SPACE_TYPE kColorSpaces[] = {DXGI_COLOR_SPACE_RGB_FULL_G22_NONE
                                               DXGI_COLOR_SPACE_RGB_FULL_G10_NONE_P709,
                                               DXGI_COLOR_SPACE_RGB_FULL_G2084_NONE_P2020};
 
-// Messages that end in an HRESULT; every one the library writes is listed.
+// Messages that end in an HRESULT; every one the library writes is listed
+// but the compiler's, whose exact text follows from what was injected.
 const char* const kHresultMessages[] = {
     "D3D11CreateDevice failed: HRESULT 0x",
     "ID3D11Device->QueryInterface(IID_IDXGIDevice) failed: HRESULT 0x",
     "IDXGIDevice->GetAdapter failed: HRESULT 0x",
     "IDXGIAdapter->GetParent(IDXGIFactory) failed: HRESULT 0x",
     "CreateSwapChain failed: HRESULT 0x",
-    "VS compile failed: HRESULT 0x",
-    "PS compile failed: HRESULT 0x",
     "CreateVertexShader failed: HRESULT 0x",
     "CreatePixelShader failed: HRESULT 0x",
 };
@@ -278,8 +277,45 @@ private:
                 return false;
             return true;
         }
-        // The compiler's own diagnostics follow these.
-        return text.compare(0, 19, "VS compile failed: ") == 0 || text.compare(0, 19, "PS compile failed: ") == 0;
+        return false;
+    }
+
+    // What the compiler hands back is known from what was injected: the
+    // platform gives the nth D3DCompile from the injection its diagnostics,
+    // and of several that come due at once, the first injected.
+    struct PendingDiagnostics {
+        int remaining;
+        std::string text;
+    };
+
+    // Follows the compiles made from log position `from` on, and gives the
+    // message the last one must have left if it failed, "" if it did not.
+    std::string compileMessageSince(size_t from)
+    {
+        std::string message;
+        for (const sim::Call& compile : callsSince(from, "D3DCompile")) {
+            bool withDiagnostics = false;
+            std::string diagnostics;
+            for (auto it = diagnostics_.begin(); it != diagnostics_.end();) {
+                if (--it->remaining == 0) {
+                    if (!withDiagnostics)
+                        diagnostics = it->text;
+                    withDiagnostics = true;
+                    it = diagnostics_.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            message.clear();
+            if (compile.result >= 0)
+                continue;
+            const bool vertex = compile.args.find("mainVS") != std::string::npos;
+            message = vertex ? "VS compile failed: " : "PS compile failed: ";
+            // The blob's text ends at its first NUL.
+            message += withDiagnostics ? std::string(diagnostics.c_str())
+                                       : text("HRESULT 0x%08X", static_cast<unsigned>(compile.result));
+        }
+        return message.substr(0, kLastErrorSize - 1);
     }
 
     void step(Input& input)
@@ -356,6 +392,7 @@ private:
             for (size_t i = 0; i < repeat; ++i)
                 text += piece;
             sim::injectDiagnostics(nth, text, hr);
+            diagnostics_.push_back(PendingDiagnostics{nth, text});
             break;
         }
         case 9:
@@ -399,12 +436,17 @@ private:
     {
         const size_t objectsBefore = sim::liveObjects();
         const unsigned long referencesBefore = sim::outstandingReferences();
+        const size_t mark = sim::calls().size();
         const jlong handle = Java_qev_tolvek_Kestrane_util_Ferrowin_nCreate(
             env(), nullptr, static_cast<jlong>(reinterpret_cast<intptr_t>(window)), width, height, format, tearing);
         const std::string error = lastErrorText();
         require((handle == 0) == !error.empty(), "nCreate's result disagrees with the last-error text");
+        const std::string compileMessage = compileMessageSince(mark);
         if (!handle) {
-            require(isKnownFailure(error, raised(width), raised(height)), "nCreate failed with an unknown message");
+            if (!compileMessage.empty())
+                require(lastError == compileMessage, "a failed compile left another message than its own");
+            else
+                require(isKnownFailure(error, raised(width), raised(height)), "nCreate failed with an unknown message");
             require(sim::liveObjects() == objectsBefore && sim::outstandingReferences() == referencesBefore,
                     "a failed nCreate left objects behind");
             return;
@@ -562,6 +604,7 @@ private:
 
     JniEnvironment jni_;
     Slot slots_[kSlots];
+    std::vector<PendingDiagnostics> diagnostics_;
     int step_ = 0;
     const char* operation_ = "";
 };

@@ -40,6 +40,10 @@ seed compiler-diagnostics \
   "08 00 00 0f 28 $(text_hex 'error X3000: syntax error in line 7 of 9') $create_800x600 0d
    08 01 06 00 05 $(text_hex 'hello') $create_800x600 $destroy0"
 
+# Diagnostics that begin as the library's HRESULT form does.
+seed diagnostics-like-hresult \
+  "08 00 00 00 1c $(text_hex 'HRESULT 0x887A is not a code') $create_800x600 0d $create_800x600 $destroy0"
+
 # A text that is cut inside a four-byte character: é, then 30 emoji, five times.
 emoji30=$(for i in $(seq 30); do printf 'f0 9f 98 80 '; done)
 seed multibyte-diagnostics-cut \

@@ -113,6 +113,8 @@ bool createFloor(HWND window, int32_t width, int32_t height, FloorObjects* out)
     desc.Windowed = TRUE;
     desc.SwapEffect = DXGI_SWAP_EFFECT_FLIP_DISCARD;
     const HRESULT swapChainResult = factory->CreateSwapChain(out->device, &desc, &out->swapChain);
+    if (SUCCEEDED(swapChainResult))
+        factory->MakeWindowAssociation(window, DXGI_MWA_NO_ALT_ENTER | DXGI_MWA_NO_WINDOW_CHANGES);
     factory->Release();
     if (FAILED(swapChainResult))
         return false;
@@ -140,6 +142,7 @@ bool createFloor(HWND window, int32_t width, int32_t height, FloorObjects* out)
 
 void destroyFloor(FloorObjects* objects)
 {
+    objects->immediateContext->ClearState();
     releaseOnce(objects->interopSrv);
     releaseOnce(objects->backBufferRtv);
     releaseOnce(objects->interopTexture);
@@ -148,6 +151,7 @@ void destroyFloor(FloorObjects* objects)
     releaseOnce(objects->pixelShader);
     releaseOnce(objects->vertexShader);
     releaseOnce(objects->swapChain);
+    objects->immediateContext->Flush();
     releaseOnce(objects->immediateContext);
     releaseOnce(objects->device);
 }
