@@ -17,7 +17,7 @@
 
 #include "ferrowin_module.h"
 #include "host_window.h"
-#include "png_writer.h"
+#include "png_file.h"
 #include "texels.h"
 #include "wine_stand_ins.h"
 
@@ -198,10 +198,36 @@ bool uploadPicture(FerrowinModule& ferrowin, jlong context, const Picture& pictu
     return true;
 }
 
+bool anyLit(const WindowPicture& shot)
+{
+    for (uint32_t pixel : shot.bgra) {
+        if (pixel & 0xFFFFFF)
+            return true;
+    }
+    return false;
+}
+
+// A present at interval 1 reaches the screen some time after it returns,
+// the later the busier the machine: the picture counts once two reads in a
+// row agree and show anything at all.
+bool captureShown(const HostWindow& window, WindowPicture* shot)
+{
+    WindowPicture previous;
+    for (int attempt = 0; attempt < 150; ++attempt) {
+        pumpMessages();
+        if (window.capture(shot) && anyLit(*shot) && shot->width == previous.width &&
+            shot->height == previous.height && shot->bgra == previous.bgra)
+            return true;
+        previous = *shot;
+        Sleep(20);
+    }
+    return false;
+}
+
 bool saveScreenshot(const HostWindow& window, const std::string& path, int* width, int* height)
 {
     WindowPicture shot;
-    if (!window.capture(&shot))
+    if (!captureShown(window, &shot))
         return false;
     std::vector<uint8_t> rgb;
     rgb.reserve(shot.bgra.size() * 3);
@@ -246,8 +272,16 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    // The library needs the texture's legacy shared handle, which wine does
-    // not implement; a device of the demo's own serves to look.
+    // Wine's own Direct3D 11 is a builtin DLL of wine's; DXVK's is not.
+    const HMODULE d3d11 = GetModuleHandleW(L"d3d11.dll");
+    const bool wineBuiltin = d3d11 && memcmp(reinterpret_cast<const char*>(d3d11) + 0x40, "Wine builtin DLL", 16) == 0;
+    printf("d3d11.dll: %s\n", !d3d11        ? "not loaded"
+                              : wineBuiltin ? "wine's own (wined3d)"
+                                            : "not wine's builtin one (DXVK, under wine)");
+
+    // The library needs the texture's legacy shared handle, which neither
+    // wine's own DXGI nor DXVK hands out; a device of the demo's own serves to
+    // look.
     ID3D11Device* ownDevice = nullptr;
     HRESULT hr = D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, D3D11_CREATE_DEVICE_BGRA_SUPPORT,
                                    nullptr, 0, D3D11_SDK_VERSION, &ownDevice, nullptr, nullptr);
@@ -256,12 +290,12 @@ int main(int argc, char** argv)
         return 77;
     }
     hr = wine_stand_ins::probeSharedHandle(ownDevice, &why);
-    if (hr == E_NOTIMPL) {
+    if (FAILED(hr)) {
         if (!wine_stand_ins::installSharedHandleStandIn(ownDevice, &why)) {
             printf("the GetSharedHandle stand-in could not be installed: %s\n", why.c_str());
             return 1;
         }
-        printf("stand-in: IDXGIResource::GetSharedHandle returns %s here (no legacy shared handles in wine); this "
+        printf("stand-in: IDXGIResource::GetSharedHandle returns %s here (no legacy shared handles); this "
                "process replaces that one method with one that hands out non-zero handles\n",
                wine_stand_ins::hresultText(hr).c_str());
     }
