@@ -31,12 +31,20 @@ package qev.tolvek.Kestrane.util;
  * during or after that context's {@code nDestroy}. Different contexts may be
  * used from different threads; they share nothing but the last-error text.
  *
+ * <p><b>Loading.</b> The class loads the module {@code ferrowin} from
+ * {@code java.library.path} when it is initialised. When that fails, the
+ * class still initialises and every native method throws
+ * {@link UnsatisfiedLinkError} when it is called;
+ * {@link FerrowinSurface} turns the failure into a
+ * {@link SurfaceCreationException} that gives the loader's reason. The JNI
+ * names are fixed: the package must not be relocated (shaded).
+ *
  * <p>{@link FerrowinSurface} wraps one context in an {@link AutoCloseable}
- * object that refuses to use a destroyed handle.
+ * object that refuses to use a destroyed handle, on any thread.
  */
 public final class Ferrowin {
     static {
-        System.loadLibrary("ferrowin");
+        LibraryLoader.failure();
     }
 
     private Ferrowin() {
@@ -80,6 +88,7 @@ public final class Ferrowin {
     /**
      * Returns the context's {@code ID3D11Device} pointer, lent without a
      * reference: do not release it. It stays valid until {@link #nDestroy}.
+     * It is what {@code wglDXOpenDeviceNV} takes.
      *
      * @param handle a context handle, or {@code 0}
      * @return the device pointer, or {@code 0} for handle {@code 0}
@@ -88,9 +97,10 @@ public final class Ferrowin {
 
     /**
      * Returns the context's interop texture ({@code ID3D11Texture2D} pointer),
-     * lent without a reference: do not release it. The texture is replaced by
-     * every {@link #nResize}, so read it again after each resize; after a
-     * failed resize it may be {@code 0}.
+     * lent without a reference: do not release it. It is what
+     * {@code wglDXRegisterObjectNV} takes. The texture is replaced by every
+     * {@link #nResize}, so read it again after each resize; after a failed
+     * resize it may be {@code 0}.
      *
      * @param handle a context handle, or {@code 0}
      * @return the texture pointer, or {@code 0} when there is none
@@ -113,9 +123,13 @@ public final class Ferrowin {
     public static native String nGetLastError();
 
     /**
-     * Returns the legacy shared handle of the interop texture, with which the
-     * host opens the texture from its own graphics API. The handle belongs to
-     * the texture: do not close it. Like the texture it is new after every
+     * Returns the legacy shared handle of the interop texture, with which a
+     * second Direct3D 11 device opens the texture
+     * ({@code ID3D11Device::OpenSharedResource}), or Vulkan imports it
+     * ({@code VK_EXTERNAL_MEMORY_HANDLE_TYPE_D3D11_TEXTURE_KMT_BIT}). An
+     * OpenGL host on {@code WGL_NV_DX_interop2} does not use it: it opens
+     * {@link #nGetDevice} and registers {@link #nGetInteropTexture}. The
+     * handle belongs to the texture: do not close it. Like the texture it is new after every
      * {@link #nResize}, and may be {@code 0} after a failed one.
      *
      * @param handle a context handle, or {@code 0}
@@ -144,8 +158,10 @@ public final class Ferrowin {
      * {@code 0}. The last-error text is left as it was.
      *
      * @param handle a context handle, or {@code 0}
-     * @param width new width; values below 1 count as 1
-     * @param height new height; values below 1 count as 1
+     * @param width new width; values below 1 count as 1, values above 16384
+     *     are refused
+     * @param height new height; values below 1 count as 1, values above 16384
+     *     are refused
      * @return whether the resize succeeded; {@code false} for handle {@code 0}
      */
     public static native boolean nResize(long handle, int width, int height);

@@ -1,56 +1,115 @@
 package qev.tolvek.Kestrane.util;
 
+import java.util.concurrent.locks.ReentrantLock;
+import java.util.function.LongUnaryOperator;
+
 /**
  * One ferrowin context: a Direct3D 11 presentation path for one window,
  * owned by this object and destroyed by {@link #close()}.
  *
- * <p>The host renders each frame into the shared interop texture (open it from
- * its own graphics API through {@link #sharedTextureHandle()}, or use
- * {@link #device()} and {@link #interopTexture()} directly) and then calls
- * {@link #present()}. When the window changes size it calls
- * {@link #resize(int, int)} and opens the texture again: every resize
- * replaces it.
+ * <p>The host renders each frame into the interop texture, a Direct3D 11
+ * texture that the library creates, and then calls {@link #present()}, which
+ * draws it onto a flip-model swap chain on the window. Which getter a host
+ * hands to its own API depends on how it renders:
+ *
+ * <ul>
+ *   <li><b>OpenGL through {@code WGL_NV_DX_interop2}:</b>
+ *     {@code wglDXOpenDeviceNV(device())} once, then
+ *     {@code wglDXRegisterObjectNV(interopDevice, interopTexture(), glTexture,
+ *     GL_TEXTURE_2D, WGL_ACCESS_WRITE_DISCARD_NV)}. Lock the object around the
+ *     GL rendering and have it unlocked when calling {@code present()};
+ *     unregister it before {@code resize()} and register the new
+ *     {@code interopTexture()} after it; unregister and
+ *     {@code wglDXCloseDeviceNV} before {@code close()}. The shared handle is
+ *     not used on this path.</li>
+ *   <li><b>A second Direct3D 11 device:</b>
+ *     {@code ID3D11Device::OpenSharedResource(sharedTextureHandle(), ...)} on
+ *     a device of the same adapter; {@code Flush} that device's context after
+ *     rendering and before {@code present()}, since no keyed mutex orders the
+ *     two devices' work; open the new handle after every {@code resize()}. A
+ *     Vulkan host imports the same handle as
+ *     {@code VK_EXTERNAL_MEMORY_HANDLE_TYPE_D3D11_TEXTURE_KMT_BIT}.</li>
+ *   <li><b>Direct3D 11 on the lent device:</b> render into
+ *     {@code interopTexture()} on {@code device()}'s immediate context, on the
+ *     thread that calls {@code present()} or under the same lock, and set up
+ *     the pipeline again after each {@code present()}, which changes it.</li>
+ * </ul>
+ *
+ * <p>The picture is shown mirrored vertically: the texture's row 0 is the
+ * window's bottom row, as an OpenGL renderer writes it; a Direct3D or Vulkan
+ * renderer flips its picture. Sizes are physical pixels. The README's host
+ * guide gives each path in full.
  *
  * <pre>{@code
  * try (FerrowinSurface surface = new FerrowinSurface(hwnd, width, height,
  *         FerrowinSurface.FORMAT_B8G8R8A8_UNORM, false)) {
- *     long sharedHandle = surface.sharedTextureHandle();
- *     // ... open sharedHandle in the host's API, render, then:
+ *     long device = surface.device();            // OpenGL: wglDXOpenDeviceNV(device)
+ *     long texture = surface.interopTexture();   // OpenGL: wglDXRegisterObjectNV(..., texture, ...)
+ *     // ... render into the texture, then:
  *     surface.present();
  * } catch (SurfaceCreationException e) {
- *     // e.getMessage() names the call that failed
+ *     // e.getMessage() names the call that failed, or says that the library could not be loaded
  * }
  * }</pre>
  *
- * <p>Unlike the raw handle of {@link Ferrowin}, a closed surface cannot reach
- * the library: every method but {@link #close()} and {@link #isClosed()}
- * throws {@link IllegalStateException} once the surface is closed.
+ * <p><b>Threads.</b> Every method is safe to call from any thread, and
+ * against {@link #close()} on another thread: each holds the surface's lock
+ * while it reaches the library, so {@code close()} waits for a
+ * {@code present()} or {@code resize()} that is running, and once it has run
+ * every method but {@code close()} and {@link #isClosed()} throws
+ * {@link IllegalStateException}. The cost is one uncontended lock per call,
+ * nothing next to the present itself; {@code close()} may wait as long
+ * as the running {@code present()} blocks, up to a few vertical blanks at
+ * interval 1 and more at higher intervals. The lock is fair, so a render loop
+ * that presents back to back cannot keep {@code close()} waiting beyond the
+ * present in progress. Because {@code close()} waits, never call it from the
+ * thread that pumps the window's messages while another thread may be in
+ * {@code present()} or {@code resize()}: DXGI can send window messages
+ * synchronously from those calls. Tell the render thread to stop and let it
+ * close the surface, or call it from a thread that pumps no messages (AWT's
+ * event thread is one: AWT pumps window messages on a toolkit thread of its
+ * own). The lock does not make the host's own use of the lent device, texture
+ * or handle safe; those follow the rules of the host's API.
  *
- * <p><b>Not thread-safe.</b> Like the context it wraps, a surface must be used
- * from one thread at a time, {@code close()} included; hand it between
- * threads only with the usual happens-before care. Distinct surfaces may be
- * used from distinct threads. Constructions through this class are
- * serialised so that each one reads its own failure text; a raw
- * {@link Ferrowin#nCreate} running elsewhere at the same time can still
- * overwrite it.
+ * <p>Constructions are serialised so that each one reads its own failure
+ * text; a raw {@link Ferrowin#nCreate} running elsewhere at the same time can
+ * still overwrite it.
  *
- * <p>Close every surface: nothing releases the native objects of a surface
- * that is merely dropped.
+ * <p><b>Close every surface.</b> A surface that is dropped keeps its native
+ * objects, and its swap chain keeps the window: every later surface on that
+ * window fails with {@code CreateSwapChain failed: HRESULT 0x80070005}. The
+ * surface is never destroyed from the collector, because the host may still
+ * have the lent pointers registered with its API. Once the collector has found
+ * it unreachable, the next construction of any surface logs a warning to the
+ * {@link java.util.logging.Logger} named after this class; with the system
+ * property {@code ferrowin.debugLeaks=true} every surface records where it was
+ * created, and the warning carries that stack trace. A creation that fails on
+ * a window whose surface was not closed says so in its message.
  */
 public final class FerrowinSurface implements AutoCloseable {
     /** {@code DXGI_FORMAT_R16G16B16A16_FLOAT}: presented as linear scRGB. */
     public static final int FORMAT_R16G16B16A16_FLOAT = 10;
-    /** {@code DXGI_FORMAT_R10G10B10A2_UNORM}: presented as HDR10 (PQ, BT.2020). */
+    /**
+     * {@code DXGI_FORMAT_R10G10B10A2_UNORM}: presented as HDR10 (PQ, BT.2020)
+     * where the display path reports HDR10; elsewhere the same values are
+     * shown as gamma-2.2 BT.709, and nothing tells the host which applies.
+     */
     public static final int FORMAT_R10G10B10A2_UNORM = 24;
     /** {@code DXGI_FORMAT_R8G8B8A8_UNORM}: presented as gamma-2.2 BT.709. */
     public static final int FORMAT_R8G8B8A8_UNORM = 28;
     /** {@code DXGI_FORMAT_B8G8R8A8_UNORM}: presented as gamma-2.2 BT.709. */
     public static final int FORMAT_B8G8R8A8_UNORM = 87;
 
+    /** The largest swap interval DXGI accepts; a present at a larger one fails. */
+    public static final int MAX_SWAP_INTERVAL = 4;
+
     // The last-error text is one buffer for the whole process.
     private static final Object CREATION_LOCK = new Object();
 
-    private long handle;
+    private final ReentrantLock lock = new ReentrantLock(true);
+    private final LeakWatch.Entry watched;
+    // Written under the lock; read without it by isClosed().
+    private volatile long handle;
     private int width;
     private int height;
 
@@ -58,109 +117,161 @@ public final class FerrowinSurface implements AutoCloseable {
      * Creates the context for a window.
      *
      * @param hwnd the native handle ({@code HWND}) of the window to present
-     *     to; a window takes one surface at a time
-     * @param width width of the interop texture; values below 1 count as 1
-     * @param height height of the interop texture; values below 1 count as 1
+     *     to; a window takes one surface at a time, and should be one that
+     *     nothing else draws in or presents to
+     * @param width width of the interop texture in physical pixels; values
+     *     below 1 count as 1
+     * @param height height of the interop texture in physical pixels; values
+     *     below 1 count as 1
      * @param format the {@code DXGI_FORMAT} of the swap chain and the texture,
      *     for instance one of the {@code FORMAT_} constants
      * @param allowTearing whether swap interval 0 may present with tearing,
      *     where the platform supports it
-     * @throws SurfaceCreationException when the library cannot create the
-     *     context; its message is the library's description of the failure
+     * @throws IllegalArgumentException if {@code hwnd} is 0
+     * @throws SurfaceCreationException when the library cannot be loaded (the
+     *     message says so and gives the loader's reason, on this and every
+     *     later attempt) or cannot create the context (the message is the
+     *     library's description of the failure)
      */
     public FerrowinSurface(long hwnd, int width, int height, int format, boolean allowTearing)
             throws SurfaceCreationException {
+        if (hwnd == 0) {
+            throw new IllegalArgumentException("the window handle is 0");
+        }
+        Throwable loadFailure = LibraryLoader.failure();
+        if (loadFailure != null) {
+            throw new SurfaceCreationException("the ferrowin library could not be loaded: " + loadFailure,
+                    loadFailure);
+        }
+        LeakWatch.reportUnreachable();
+        Throwable createdAt = LeakWatch.creationSite();
         long created;
         String failure = null;
         synchronized (CREATION_LOCK) {
-            created = Ferrowin.nCreate(hwnd, width, height, format, allowTearing);
-            if (created == 0) {
-                failure = Ferrowin.nGetLastError();
+            try {
+                created = Ferrowin.nCreate(hwnd, width, height, format, allowTearing);
+                if (created == 0) {
+                    failure = Ferrowin.nGetLastError();
+                }
+            } catch (UnsatisfiedLinkError e) {
+                // Loaded, but without this class's JNI names: another
+                // library of that name, or a relocated (shaded) package.
+                throw new SurfaceCreationException("the ferrowin library does not provide the native methods of "
+                        + Ferrowin.class.getName() + ": " + e, e);
             }
         }
         if (created == 0) {
-            throw new SurfaceCreationException(failure);
+            throw new SurfaceCreationException(failure + LeakWatch.unclosedOn(hwnd));
         }
-        this.handle = created;
         this.width = atLeastOne(width);
         this.height = atLeastOne(height);
+        this.handle = created;
+        this.watched = LeakWatch.watch(this, hwnd, created, createdAt);
     }
 
     /**
-     * Draws the interop texture onto the window and presents it.
+     * Draws the interop texture onto the window and presents it. An OpenGL
+     * host has the texture unlocked ({@code wglDXUnlockObjectsNV}) by now; a
+     * host on a second Direct3D 11 device has flushed that device.
      *
      * @return whether the frame was presented; {@code false} after a failed
-     *     {@link #resize} until a later one succeeds
+     *     {@link #resize} until a later one succeeds. If it stays
+     *     {@code false} after a successful resize, the device was lost or
+     *     removed: close the surface and create a new one.
      * @throws IllegalStateException if the surface is closed
      */
     public boolean present() {
-        return Ferrowin.nPresent(openHandle());
+        return call(open -> Ferrowin.nPresent(open) ? 1 : 0) != 0;
     }
 
     /**
-     * Resizes the swap chain and rebuilds the interop texture at the new size.
-     * The previous texture and shared handle are gone afterwards, whatever the
-     * result: read {@link #interopTexture()} and {@link #sharedTextureHandle()}
-     * again and reopen the texture.
+     * Resizes the swap chain and rebuilds the interop texture at the new size,
+     * in physical pixels (a HiDPI host passes its framebuffer size, not its
+     * component size). The previous texture and shared handle are gone
+     * afterwards, whatever the result: an OpenGL host unregisters the texture
+     * before this call and registers {@link #interopTexture()} after it; a
+     * host on a second device opens the new {@link #sharedTextureHandle()}.
      *
-     * @param width the new width; values below 1 count as 1
-     * @param height the new height; values below 1 count as 1
+     * @param width the new width; values below 1 count as 1, and sizes above
+     *     16384 are refused
+     * @param height the new height; values below 1 count as 1, and sizes
+     *     above 16384 are refused
      * @return whether the resize succeeded; after a failure the surface stays
      *     open, {@link #present()} returns {@code false} and the texture may be
      *     missing until a later resize succeeds
      * @throws IllegalStateException if the surface is closed
      */
     public boolean resize(int width, int height) {
-        boolean resized = Ferrowin.nResize(openHandle(), width, height);
-        this.width = atLeastOne(width);
-        this.height = atLeastOne(height);
-        return resized;
+        return call(open -> {
+            boolean resized = Ferrowin.nResize(open, width, height);
+            this.width = atLeastOne(width);
+            this.height = atLeastOne(height);
+            return resized ? 1 : 0;
+        }) != 0;
     }
 
     /**
      * Sets the interval of the following presents: 0 presents at once (with
      * tearing if it was allowed and is supported), 1 (the default) waits for
-     * one vertical blank, and so on up to 4; a negative value counts as 0.
+     * one vertical blank, and so on up to {@link #MAX_SWAP_INTERVAL}; a
+     * negative value presents at once, as 0 does.
      *
-     * @param interval the present interval
+     * @param interval the present interval, at most 4
+     * @throws IllegalArgumentException if {@code interval} is above 4, which
+     *     DXGI would refuse at every present
      * @throws IllegalStateException if the surface is closed
      */
     public void setSwapInterval(int interval) {
-        Ferrowin.nSetSwapInterval(openHandle(), interval);
+        if (interval > MAX_SWAP_INTERVAL) {
+            throw new IllegalArgumentException(
+                    "swap interval " + interval + " is above " + MAX_SWAP_INTERVAL + ", the largest DXGI accepts");
+        }
+        call(open -> {
+            Ferrowin.nSetSwapInterval(open, interval);
+            return 0;
+        });
     }
 
     /**
      * The {@code ID3D11Device} pointer, lent: do not release it. It stays the
-     * same for the life of the surface.
+     * same for the life of the surface. An OpenGL host passes it to
+     * {@code wglDXOpenDeviceNV}; a Direct3D 11 host renders on it, or finds
+     * its adapter for a second device. A host that keeps a reference of its
+     * own (an interop device holds one) lets it go before {@link #close()}.
      *
      * @return the device pointer
      * @throws IllegalStateException if the surface is closed
      */
     public long device() {
-        return Ferrowin.nGetDevice(openHandle());
+        return call(Ferrowin::nGetDevice);
     }
 
     /**
      * The current interop texture ({@code ID3D11Texture2D} pointer), lent: do
-     * not release it. Read it again after every {@link #resize}.
+     * not release it. This is what an OpenGL host passes to
+     * {@code wglDXRegisterObjectNV}, and what a host on the lent device makes
+     * its render target view from. Read it again after every {@link #resize}.
      *
      * @return the texture pointer, or {@code 0} when a failed resize left none
      * @throws IllegalStateException if the surface is closed
      */
     public long interopTexture() {
-        return Ferrowin.nGetInteropTexture(openHandle());
+        return call(Ferrowin::nGetInteropTexture);
     }
 
     /**
-     * The legacy shared handle of the current interop texture, which the host
-     * opens from its own graphics API. It belongs to the texture: do not close
-     * it. Read it again after every {@link #resize}.
+     * The legacy shared handle of the current interop texture, for a second
+     * Direct3D 11 device ({@code ID3D11Device::OpenSharedResource}) or for
+     * Vulkan ({@code VK_EXTERNAL_MEMORY_HANDLE_TYPE_D3D11_TEXTURE_KMT_BIT}); an
+     * OpenGL host uses {@link #device()} and {@link #interopTexture()}
+     * instead. It belongs to the texture: do not close it. Read it again
+     * after every {@link #resize}.
      *
      * @return the shared handle, or {@code 0} when a failed resize left none
      * @throws IllegalStateException if the surface is closed
      */
     public long sharedTextureHandle() {
-        return Ferrowin.nGetSharedTextureHandle(openHandle());
+        return call(Ferrowin::nGetSharedTextureHandle);
     }
 
     /**
@@ -170,8 +281,7 @@ public final class FerrowinSurface implements AutoCloseable {
      * @throws IllegalStateException if the surface is closed
      */
     public int width() {
-        openHandle();
-        return width;
+        return (int) call(open -> width);
     }
 
     /**
@@ -182,12 +292,12 @@ public final class FerrowinSurface implements AutoCloseable {
      * @throws IllegalStateException if the surface is closed
      */
     public int height() {
-        openHandle();
-        return height;
+        return (int) call(open -> height);
     }
 
     /**
-     * Whether {@link #close()} has run.
+     * Whether {@link #close()} has run. It does not wait for a method running
+     * on another thread.
      *
      * @return {@code true} once the surface is closed
      */
@@ -196,26 +306,42 @@ public final class FerrowinSurface implements AutoCloseable {
     }
 
     /**
-     * Destroys the context and every native object it holds. The device, the
-     * texture and the shared handle become invalid. Calling it again does
-     * nothing.
+     * Destroys the context and every native object it holds, after waiting
+     * for a method that is running on another thread. The device, the texture
+     * and the shared handle become invalid: an OpenGL host unregisters the
+     * texture and closes its interop device before this call. Calling it again
+     * does nothing.
      */
     @Override
     public void close() {
-        long closing = handle;
-        if (closing == 0) {
-            return;
+        lock.lock();
+        try {
+            long closing = handle;
+            if (closing == 0) {
+                return;
+            }
+            LeakWatch.closed(watched);
+            // This volatile write cannot move above the watch's release of
+            // its entry, so the surface stays reachable until the watch has
+            // forgotten it and is never reported while it closes.
+            handle = 0;
+            Ferrowin.nDestroy(closing);
+        } finally {
+            lock.unlock();
         }
-        // Forgotten before it is freed, so that no later call can see it.
-        handle = 0;
-        Ferrowin.nDestroy(closing);
     }
 
-    private long openHandle() {
-        if (handle == 0) {
-            throw new IllegalStateException("FerrowinSurface is closed");
+    private long call(LongUnaryOperator onOpenHandle) {
+        lock.lock();
+        try {
+            long open = handle;
+            if (open == 0) {
+                throw new IllegalStateException("FerrowinSurface is closed");
+            }
+            return onOpenHandle.applyAsLong(open);
+        } finally {
+            lock.unlock();
         }
-        return handle;
     }
 
     private static int atLeastOne(int size) {

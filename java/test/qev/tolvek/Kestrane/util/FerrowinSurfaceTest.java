@@ -15,6 +15,7 @@ import java.util.stream.Stream;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.Arguments;
+import org.junit.jupiter.params.provider.CsvSource;
 import org.junit.jupiter.params.provider.MethodSource;
 import qev.tolvek.Kestrane.util.testing.SimulatedPlatform;
 
@@ -84,6 +85,37 @@ class FerrowinSurfaceTest extends SimulatedPlatformTest {
             surface.setSwapInterval(0);
             assertTrue(surface.present());
             assertEquals("IDXGISwapChain::Present(0, 0x200)", lastCall("IDXGISwapChain::Present"));
+        }
+    }
+
+    @Test
+    void windowHandleZeroIsRefusedBeforeThePlatform() {
+        long logged = SimulatedPlatform.callLogSize();
+        IllegalArgumentException thrown = assertThrows(IllegalArgumentException.class,
+                () -> new FerrowinSurface(0, 320, 240, FerrowinSurface.FORMAT_B8G8R8A8_UNORM, false));
+        assertEquals("the window handle is 0", thrown.getMessage());
+        assertEquals(logged, SimulatedPlatform.callLogSize(), "a 0 window reached the platform");
+    }
+
+    // Above 4 every present would fail, so the setter refuses; a negative
+    // interval keeps its meaning: present at once, tearing where allowed.
+    @ParameterizedTest(name = "interval {0}")
+    @CsvSource({"4, 'IDXGISwapChain::Present(4, 0x0)'", "0, 'IDXGISwapChain::Present(0, 0x200)'",
+            "-1, 'IDXGISwapChain::Present(0, 0x200)'", "-2147483648, 'IDXGISwapChain::Present(0, 0x200)'",
+            "5, refused", "2147483647, refused"})
+    void swapIntervalsAboveFourAreRefused(int interval, String expected) throws SurfaceCreationException {
+        try (FerrowinSurface surface = open(320, 240)) {
+            if (expected.equals("refused")) {
+                IllegalArgumentException thrown = assertThrows(IllegalArgumentException.class,
+                        () -> surface.setSwapInterval(interval));
+                assertTrue(thrown.getMessage().startsWith("swap interval " + interval + " is above 4"));
+                // The interval in force stays the default.
+                expected = "IDXGISwapChain::Present(1, 0x0)";
+            } else {
+                surface.setSwapInterval(interval);
+            }
+            assertTrue(surface.present());
+            assertEquals(expected, lastCall("IDXGISwapChain::Present"));
         }
     }
 

@@ -7,10 +7,16 @@ package qev.tolvek.Kestrane.util.testing;
  */
 public final class JniCheckProbe {
     static {
-        System.loadLibrary("ferrowin_testing");
+        loadLibrary();
     }
 
     private JniCheckProbe() {
+    }
+
+    // Restricted from JDK 22 on: the runner grants the class path native access.
+    @SuppressWarnings("restricted")
+    private static void loadLibrary() {
+        System.loadLibrary("ferrowin_testing");
     }
 
     private static native void commit(int misuse);

@@ -7,7 +7,7 @@ package qev.tolvek.Kestrane.util.testing;
  */
 public final class SimulatedPlatform {
     static {
-        System.loadLibrary("ferrowin_testing");
+        loadLibrary();
     }
 
     /** DXGI_ERROR_INVALID_CALL. */
@@ -20,6 +20,12 @@ public final class SimulatedPlatform {
     public static final int E_OUTOFMEMORY = 0x8007000E;
 
     private SimulatedPlatform() {
+    }
+
+    // Restricted from JDK 22 on: the runner grants the class path native access.
+    @SuppressWarnings("restricted")
+    private static void loadLibrary() {
+        System.loadLibrary("ferrowin_testing");
     }
 
     /** Clears the call log, every pending fault and every setting. */

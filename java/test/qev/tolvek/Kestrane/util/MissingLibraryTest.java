@@ -1,0 +1,46 @@
+package qev.tolvek.Kestrane.util;
+
+import static org.junit.jupiter.api.Assertions.assertInstanceOf;
+import static org.junit.jupiter.api.Assertions.assertThrows;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
+import org.junit.jupiter.api.Tag;
+import org.junit.jupiter.api.Test;
+
+/**
+ * Runs in a JVM of its own (tag "no-library") whose java.library.path lacks
+ * the library, as on a machine where it is missing or cannot be loaded.
+ */
+@Tag("no-library")
+class MissingLibraryTest {
+    private static final long WINDOW = 0x10010L;
+
+    // The first attempt runs the loader; the later ones must not meet a class
+    // whose initialiser failed.
+    @Test
+    void everyCreationSaysTheLibraryCouldNotBeLoaded() {
+        for (int attempt = 1; attempt <= 3; ++attempt) {
+            SurfaceCreationException thrown = assertThrows(SurfaceCreationException.class,
+                    () -> new FerrowinSurface(WINDOW, 64, 64, FerrowinSurface.FORMAT_B8G8R8A8_UNORM, false));
+            String message = thrown.getMessage();
+            assertTrue(message.startsWith("the ferrowin library could not be loaded: java.lang.UnsatisfiedLinkError: "),
+                    "attempt " + attempt + ": " + message);
+            assertTrue(message.contains("ferrowin in java.library.path"), message);
+            assertInstanceOf(UnsatisfiedLinkError.class, thrown.getCause());
+        }
+    }
+
+    @Test
+    void argumentsAreStillCheckedFirst() {
+        assertThrows(IllegalArgumentException.class,
+                () -> new FerrowinSurface(0, 64, 64, FerrowinSurface.FORMAT_B8G8R8A8_UNORM, false));
+    }
+
+    @Test
+    void theRawClassInitialisesAndEachNativeThrowsTheLinkError() {
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            UnsatisfiedLinkError thrown = assertThrows(UnsatisfiedLinkError.class, Ferrowin::nGetLastError);
+            assertTrue(thrown.getMessage().contains("nGetLastError"), thrown.getMessage());
+        }
+    }
+}
