@@ -503,9 +503,15 @@ private:
             require(presents[0].args == text("%u, 0x%X", syncInterval, flags),
                     "Present was given another interval or other flags");
         }
-        if (presented)
-            require(sim::boundRenderTarget(ctx->immediateContext) == sim::label(ctx->backBufferRtv),
+        if (!presents.empty()) {
+            const std::vector<sim::Call> targets = callsSince(from, "ID3D11DeviceContext::OMSetRenderTargets");
+            require(targets.size() == 1 && targets[0].args == "1, [" + sim::label(ctx->backBufferRtv) + "], null",
                     "the frame was drawn elsewhere than into the back buffer's view");
+            // A successful flip-model present unbinds the back buffer; a failed one leaves it.
+            require(sim::boundRenderTarget(ctx->immediateContext) ==
+                        (presented ? std::string() : sim::label(ctx->backBufferRtv)),
+                    "the back buffer's binding is not what the present left");
+        }
     }
 
     void resize(Slot* slot, jint width, jint height)
@@ -527,6 +533,14 @@ private:
             requireSurfaceLent(handle);
         }
         const std::vector<sim::Call> resizes = callsSince(from, "IDXGISwapChain::ResizeBuffers");
+        // No texture side may pass 16384: such a size never reaches the platform.
+        if (raised(width) > D3D11_REQ_TEXTURE2D_U_OR_V_DIMENSION || raised(height) > D3D11_REQ_TEXTURE2D_U_OR_V_DIMENSION) {
+            require(resizes.empty() && !resized, "a size past the largest texture reached ResizeBuffers");
+            require(!Java_qev_tolvek_Kestrane_util_Ferrowin_nGetInteropTexture(env(), nullptr, handle) &&
+                        !Java_qev_tolvek_Kestrane_util_Ferrowin_nGetSharedTextureHandle(env(), nullptr, handle),
+                    "a texture is lent after a refused size");
+            return;
+        }
         require(resizes.size() == 1, "nResize did not resize the buffers once");
         const UINT flags = ctx->allowTearing ? DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING : 0u;
         require(resizes[0].args == text("0, %u, %u, 0, 0x%X", static_cast<UINT>(raised(width)),
