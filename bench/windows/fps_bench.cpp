@@ -3,19 +3,22 @@
 //
 // The host's loop uploads a frame into the interop texture through the lent
 // device and calls nPresent. The hand-made loop uploads the same frame into a
-// texture of the same kind and makes the same blit and Present itself. Timed
-// batches of the two loops alternate, in turned order every round, and each
-// batch is timed until its device has finished all of its frames, so no
-// batch leaves queued work to the other. The figure is the median over the rounds of
-// the ratio of the two rates within a round, so that drift lands on both.
+// texture of the same kind and makes the same blit and Present itself. A
+// round gives each loop the same time in short slices that alternate
+// ABBA-wise, and each slice is timed until its device has finished all of its
+// frames, so no slice leaves queued work to the other. The figure is the
+// median over the rounds of the ratio of the two rates within a round: on a
+// shared machine the load changes within a second, and the fine alternation
+// lands each change on both loops alike.
 //
-// wine implements IDXGIResource::GetSharedHandle as a stub, and nCreate needs
-// the handle. Where the stub answers, this program puts a stand-in into the
-// method table that every resource of the process shares, before nCreate:
-// the handle is made only when a surface is built, never by a frame, so the
-// loops measured are the same as on Windows.
+// Neither wine's own DXGI nor DXVK hands out legacy shared handles
+// (IDXGIResource::GetSharedHandle fails: E_NOTIMPL, E_INVALIDARG), and
+// nCreate needs the handle. Where it fails, this program puts a stand-in into
+// the method table that every resource of the process shares, before
+// nCreate: the handle is made only when a surface is built, never by a
+// frame, so the loops measured are the same as on Windows.
 //
-// Usage: ferrowin_fps_bench.exe [ROUNDS [SECONDS_PER_BATCH]]
+// Usage: ferrowin_fps_bench.exe [ROUNDS [SECONDS_PER_LOOP_AND_ROUND]]
 // Prints "name: value" lines and "note: " lines; exit 1 when a step fails, 77
 // (SKIPPED) when the platform has no legacy shared handles and the stand-in
 // cannot be put in: then only the hand-made loop's rate is printed.
@@ -397,9 +400,16 @@ double seconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to, const LARGE_I
     return static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
-// Frames per second of one batch that lasts at least `batchSeconds`; 0 when a
-// frame failed.
-double runBatch(FrameLoop& loop, Picture& picture, double batchSeconds)
+// Frames and seconds of one loop over its slices of a round.
+struct Tally {
+    long frames = 0;
+    double seconds = 0;
+    double rate() const { return seconds > 0 ? frames / seconds : 0; }
+};
+
+// One slice that lasts at least `sliceSeconds`, added to `tally`; false when
+// a frame failed.
+bool runSlice(FrameLoop& loop, Picture& picture, double sliceSeconds, Tally* tally)
 {
     LARGE_INTEGER frequency, start, now;
     QueryPerformanceFrequency(&frequency);
@@ -408,13 +418,32 @@ double runBatch(FrameLoop& loop, Picture& picture, double batchSeconds)
     do {
         pumpMessages();
         if (!loop.frame(picture.next()))
-            return 0;
+            return false;
         ++frames;
         QueryPerformanceCounter(&now);
-    } while (seconds(start, now, frequency) < batchSeconds);
+    } while (seconds(start, now, frequency) < sliceSeconds);
     loop.drain();
     QueryPerformanceCounter(&now);
-    return frames / seconds(start, now, frequency);
+    tally->frames += frames;
+    tally->seconds += seconds(start, now, frequency);
+    return true;
+}
+
+constexpr int kSlicePairs = 4;
+
+// A round of `loopSeconds` for each loop: slice pairs in the order AB, BA,
+// AB, ... starting with `first`.
+bool runRound(FrameLoop* first, FrameLoop* second, Picture& picture, double loopSeconds, Tally* firstTally,
+              Tally* secondTally)
+{
+    const double slice = loopSeconds / kSlicePairs;
+    for (int pair = 0; pair < kSlicePairs; ++pair) {
+        const bool turned = pair % 2 != 0;
+        if (!runSlice(turned ? *second : *first, picture, slice, turned ? secondTally : firstTally) ||
+            !runSlice(turned ? *first : *second, picture, slice, turned ? firstTally : secondTally))
+            return false;
+    }
+    return true;
 }
 
 // The value below which `fraction` of the values lie, between neighbours.
@@ -438,11 +467,11 @@ int measureBareOnly(BareLoop& bare, Picture& picture, int rounds, double batchSe
 {
     std::vector<double> bareRates;
     for (int round = 0; round <= rounds; ++round) {
-        const double rate = runBatch(bare, picture, round ? batchSeconds : batchSeconds / 2);
-        if (rate <= 0)
+        Tally tally;
+        if (!runSlice(bare, picture, batchSeconds, &tally))
             return fail("the bare loop's Present"), 1;
         if (round)
-            bareRates.push_back(rate);
+            bareRates.push_back(tally.rate());
     }
     printf("bare_fps: %.1f\n", median(bareRates));
     printf("SKIPPED: no legacy shared handle on this platform (IDXGIResource::GetSharedHandle: HRESULT 0x%08lX), "
@@ -458,7 +487,7 @@ int main(int argc, char** argv)
     const int rounds = argc > 1 ? atoi(argv[1]) : 31;
     const double batchSeconds = argc > 2 ? atof(argv[2]) : 1.0;
     if (rounds < 1 || batchSeconds <= 0) {
-        printf("usage: ferrowin_fps_bench.exe [ROUNDS [SECONDS_PER_BATCH]]\n");
+        printf("usage: ferrowin_fps_bench.exe [ROUNDS [SECONDS_PER_LOOP_AND_ROUND]]\n");
         return 2;
     }
     setvbuf(stdout, nullptr, _IONBF, 0);
@@ -483,12 +512,12 @@ int main(int argc, char** argv)
     Picture picture;
     const HRESULT shared = bare.sharedHandleResult();
     std::string whyNot;
-    const bool standIn = shared == E_NOTIMPL && wine_stand_ins::installSharedHandleStandIn(bare.device, &whyNot) &&
+    const bool standIn = FAILED(shared) && wine_stand_ins::installSharedHandleStandIn(bare.device, &whyNot) &&
                          SUCCEEDED(bare.sharedHandleResult());
     if (FAILED(shared) && !standIn)
         return measureBareOnly(bare, picture, rounds, batchSeconds, shared);
     if (standIn)
-        printf("note: IDXGIResource::GetSharedHandle is a stub here (HRESULT 0x%08lX); a stand-in that hands out "
+        printf("note: IDXGIResource::GetSharedHandle fails here (HRESULT 0x%08lX); a stand-in that hands out "
                "made-up handles served nCreate, which no frame calls\n",
                static_cast<unsigned long>(shared));
 
@@ -496,21 +525,21 @@ int main(int argc, char** argv)
     if (!library.open(libraryWindow))
         return 1;
 
-    // Unmeasured: shader caches, first allocations, the windows' first frames.
-    if (runBatch(library, picture, batchSeconds / 2) <= 0 || runBatch(bare, picture, batchSeconds / 2) <= 0)
+    // Unmeasured: shader caches, pipelines that DXVK compiles in the
+    // background, first allocations, the windows' first frames.
+    Tally warmUp;
+    if (!runRound(&library, &bare, picture, batchSeconds, &warmUp, &warmUp))
         return fail("a warm-up frame"), 1;
 
     std::vector<double> libraryRates, bareRates, ratios;
     for (int round = 0; round < rounds; ++round) {
-        FrameLoop* order[2] = {&library, &bare};
-        if (round % 2)
-            std::swap(order[0], order[1]);
-        for (FrameLoop* loop : order) {
-            const double rate = runBatch(*loop, picture, batchSeconds);
-            if (rate <= 0)
-                return fail(loop == &library ? "nPresent" : "the bare loop's Present"), 1;
-            (loop == &library ? libraryRates : bareRates).push_back(rate);
-        }
+        Tally libraryTally, bareTally;
+        const bool ran = round % 2 ? runRound(&bare, &library, picture, batchSeconds, &bareTally, &libraryTally)
+                                   : runRound(&library, &bare, picture, batchSeconds, &libraryTally, &bareTally);
+        if (!ran)
+            return fail("a frame of nPresent or of the bare loop's Present"), 1;
+        libraryRates.push_back(libraryTally.rate());
+        bareRates.push_back(bareTally.rate());
         ratios.push_back(libraryRates.back() / bareRates.back());
         printf("round %d: library %.1f fps, by hand %.1f fps\n", round + 1, libraryRates.back(), bareRates.back());
     }
