@@ -112,10 +112,15 @@ bool HostWindow::capture(WindowPicture* picture) const
     if (width <= 0 || height <= 0)
         return false;
 
-    HDC windowDc = GetDC(hwnd_);
-    if (!windowDc)
+    // DXVK presents through Vulkan, past GDI: the window's own DC reads
+    // black there, while the screen shows the frame on every implementation.
+    POINT origin = {0, 0};
+    if (!ClientToScreen(hwnd_, &origin))
         return false;
-    HDC memoryDc = CreateCompatibleDC(windowDc);
+    HDC screenDc = GetDC(nullptr);
+    if (!screenDc)
+        return false;
+    HDC memoryDc = CreateCompatibleDC(screenDc);
     BITMAPINFO info = {};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
     info.bmiHeader.biWidth = width;
@@ -128,7 +133,7 @@ bool HostWindow::capture(WindowPicture* picture) const
     bool copied = false;
     if (bitmap && bits) {
         HGDIOBJ previous = SelectObject(memoryDc, bitmap);
-        copied = BitBlt(memoryDc, 0, 0, width, height, windowDc, 0, 0, SRCCOPY) != FALSE;
+        copied = BitBlt(memoryDc, 0, 0, width, height, screenDc, origin.x, origin.y, SRCCOPY) != FALSE;
         GdiFlush();
         if (copied) {
             picture->width = width;
@@ -140,6 +145,6 @@ bool HostWindow::capture(WindowPicture* picture) const
         DeleteObject(bitmap);
     }
     DeleteDC(memoryDc);
-    ReleaseDC(hwnd_, windowDc);
+    ReleaseDC(nullptr, screenDc);
     return copied;
 }

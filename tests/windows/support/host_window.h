@@ -1,5 +1,5 @@
 // A real top-level window as a host would give the library, and a copy of
-// what it shows, read back through GDI.
+// what it shows, read back from the screen through GDI.
 #pragma once
 
 #include <windows.h>
@@ -34,6 +34,8 @@ public:
     bool closed() const { return hwnd_ == nullptr; }
     void resizeClient(int clientWidth, int clientHeight);
     void clientSize(int* width, int* height) const;
+    // What the screen shows over the client area: only right while the
+    // window lies wholly on the screen, unobscured.
     bool capture(WindowPicture* picture) const;
 
 private:

@@ -3,11 +3,13 @@
 #define CINTERFACE
 #include <stddef.h>
 
-#include <dxgi.h>
+#include <dxgi1_4.h>
 
 #include "vtable_slots.h"
 
+const size_t kCheckColorSpaceSupportSlot = offsetof(IDXGISwapChain3Vtbl, CheckColorSpaceSupport) / sizeof(void*);
 const size_t kCreateSwapChainSlot = offsetof(IDXGIFactoryVtbl, CreateSwapChain) / sizeof(void*);
 const size_t kGetSharedHandleSlot = offsetof(IDXGIResourceVtbl, GetSharedHandle) / sizeof(void*);
 const size_t kPresentSlot = offsetof(IDXGISwapChainVtbl, Present) / sizeof(void*);
 const size_t kResizeBuffersSlot = offsetof(IDXGISwapChainVtbl, ResizeBuffers) / sizeof(void*);
+const size_t kSetColorSpace1Slot = offsetof(IDXGISwapChain3Vtbl, SetColorSpace1) / sizeof(void*);

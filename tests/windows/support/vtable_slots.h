@@ -7,10 +7,12 @@
 extern "C" {
 #endif
 
-extern const size_t kCreateSwapChainSlot; /* IDXGIFactory::CreateSwapChain */
-extern const size_t kGetSharedHandleSlot; /* IDXGIResource::GetSharedHandle */
-extern const size_t kPresentSlot;         /* IDXGISwapChain::Present */
-extern const size_t kResizeBuffersSlot;   /* IDXGISwapChain::ResizeBuffers */
+extern const size_t kCheckColorSpaceSupportSlot;  /* IDXGISwapChain3::CheckColorSpaceSupport */
+extern const size_t kCreateSwapChainSlot;         /* IDXGIFactory::CreateSwapChain */
+extern const size_t kGetSharedHandleSlot;         /* IDXGIResource::GetSharedHandle */
+extern const size_t kPresentSlot;                 /* IDXGISwapChain::Present */
+extern const size_t kResizeBuffersSlot;           /* IDXGISwapChain::ResizeBuffers */
+extern const size_t kSetColorSpace1Slot;          /* IDXGISwapChain3::SetColorSpace1 */
 
 #ifdef __cplusplus
 }

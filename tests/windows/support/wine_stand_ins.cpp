@@ -20,6 +20,8 @@ using ResizeBuffersMethod = HRESULT(STDMETHODCALLTYPE*)(IDXGISwapChain*, UINT, U
 CreateSwapChainMethod wineCreateSwapChain = nullptr;
 PresentMethod winePresent = nullptr;
 ResizeBuffersMethod wineResizeBuffers = nullptr;
+PresentRules presentRules = {};
+bool refuseUnflippableFormats = false;
 
 std::mutex handleLock;
 std::map<HANDLE, IDXGIResource*> handedOut;
@@ -48,23 +50,6 @@ void pumpMessages()
     }
 }
 
-// The table lives in read-only data of wine's DLL and is shared by every
-// object of the class, so one write reaches the library's objects as well.
-void* replaceMethod(void* object, size_t slot, void* replacement, std::string* whyNot)
-{
-    void** table = *static_cast<void***>(object);
-    DWORD previous = 0;
-    if (!VirtualProtect(&table[slot], sizeof(void*), PAGE_READWRITE, &previous)) {
-        *whyNot = "VirtualProtect on the method table failed with error " + std::to_string(GetLastError());
-        return nullptr;
-    }
-    void* original = table[slot];
-    table[slot] = replacement;
-    DWORD ignored = 0;
-    VirtualProtect(&table[slot], sizeof(void*), previous, &ignored);
-    return original;
-}
-
 HRESULT STDMETHODCALLTYPE standInGetSharedHandle(IDXGIResource* self, HANDLE* handle)
 {
     if (!handle)
@@ -76,18 +61,26 @@ HRESULT STDMETHODCALLTYPE standInGetSharedHandle(IDXGIResource* self, HANDLE* ha
     return S_OK;
 }
 
-IUnknown* identityOf(IUnknown* object)
+bool flipModelFormat(DXGI_FORMAT format)
 {
-    IUnknown* identity = nullptr;
-    if (FAILED(object->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity))))
-        return nullptr;
-    identity->Release(); // only compared, while the object lives
-    return identity;
+    return format == DXGI_FORMAT_R16G16B16A16_FLOAT || format == DXGI_FORMAT_B8G8R8A8_UNORM ||
+           format == DXGI_FORMAT_R8G8B8A8_UNORM || format == DXGI_FORMAT_R10G10B10A2_UNORM;
+}
+
+bool flipEffect(DXGI_SWAP_EFFECT effect)
+{
+    return effect == DXGI_SWAP_EFFECT_FLIP_DISCARD || effect == DXGI_SWAP_EFFECT_FLIP_SEQUENTIAL;
 }
 
 HRESULT STDMETHODCALLTYPE createSwapChainNoted(IDXGIFactory* self, IUnknown* device, DXGI_SWAP_CHAIN_DESC* desc,
                                                IDXGISwapChain** swapChain)
 {
+    if (refuseUnflippableFormats && desc && flipEffect(desc->SwapEffect) &&
+        !flipModelFormat(desc->BufferDesc.Format)) {
+        if (swapChain)
+            *swapChain = nullptr;
+        return DXGI_ERROR_INVALID_CALL;
+    }
     const HRESULT hr = wineCreateSwapChain(self, device, desc, swapChain);
     if (SUCCEEDED(hr) && desc && swapChain && *swapChain) {
         std::lock_guard<std::mutex> guard(tearingLock);
@@ -119,38 +112,62 @@ bool sameObject(IUnknown* a, IUnknown* b)
     return same;
 }
 
-// Windows refuses to resize while the buffers are still in use, and a render
-// target view bound on the immediate context is such a use; wine resizes
-// regardless, which would hide a library that forgets to unbind.
-bool bufferViewBound(IDXGISwapChain* swapChain)
+// The render target slots of the immediate context that hold a view of the
+// swap chain's buffer 0, as a bit each; the context with a reference.
+unsigned bufferZeroSlots(IDXGISwapChain* swapChain, ID3D11DeviceContext** context)
 {
+    *context = nullptr;
     ID3D11Device* device = nullptr;
     if (FAILED(swapChain->GetDevice(IID_ID3D11Device, reinterpret_cast<void**>(&device))) || !device)
-        return false;
-    ID3D11DeviceContext* immediate = nullptr;
-    device->GetImmediateContext(&immediate);
+        return 0;
+    device->GetImmediateContext(context);
     release(device);
-    if (!immediate)
-        return false;
+    if (!*context)
+        return 0;
 
     ID3D11RenderTargetView* bound[D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT] = {};
-    immediate->OMGetRenderTargets(D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT, bound, nullptr);
-    release(immediate);
-
+    (*context)->OMGetRenderTargets(D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT, bound, nullptr);
     ID3D11Resource* buffer = nullptr;
     swapChain->GetBuffer(0, IID_ID3D11Resource, reinterpret_cast<void**>(&buffer));
-    bool found = false;
-    for (ID3D11RenderTargetView*& view : bound) {
-        if (view && buffer) {
+    unsigned slots = 0;
+    for (unsigned slot = 0; slot < D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT; ++slot) {
+        if (bound[slot] && buffer) {
             ID3D11Resource* viewed = nullptr;
-            view->GetResource(&viewed);
-            found = found || sameObject(viewed, buffer);
+            bound[slot]->GetResource(&viewed);
+            if (sameObject(viewed, buffer))
+                slots |= 1u << slot;
             release(viewed);
         }
-        release(view);
+        release(bound[slot]);
     }
     release(buffer);
-    return found;
+    return slots;
+}
+
+void unbindSlots(ID3D11DeviceContext* context, unsigned slots)
+{
+    ID3D11RenderTargetView* bound[D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT] = {};
+    ID3D11DepthStencilView* depth = nullptr;
+    context->OMGetRenderTargets(D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT, bound, &depth);
+    for (unsigned slot = 0; slot < D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT; ++slot) {
+        if (slots & (1u << slot))
+            release(bound[slot]);
+    }
+    context->OMSetRenderTargets(D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT, bound, depth);
+    for (ID3D11RenderTargetView*& view : bound)
+        release(view);
+    release(depth);
+}
+
+// Windows refuses to resize while the buffers are still in use, and a render
+// target view bound on the immediate context is such a use; wine and DXVK
+// resize regardless, which would hide a library that forgets to unbind.
+bool bufferViewBound(IDXGISwapChain* swapChain)
+{
+    ID3D11DeviceContext* context = nullptr;
+    const bool bound = bufferZeroSlots(swapChain, &context) != 0;
+    release(context);
+    return bound;
 }
 
 HRESULT STDMETHODCALLTYPE resizeBuffersWithRule(IDXGISwapChain* self, UINT bufferCount, UINT width, UINT height,
@@ -163,11 +180,26 @@ HRESULT STDMETHODCALLTYPE resizeBuffersWithRule(IDXGISwapChain* self, UINT buffe
     return wineResizeBuffers(self, bufferCount, width, height, format, flags);
 }
 
+bool flipModel(IDXGISwapChain* swapChain)
+{
+    DXGI_SWAP_CHAIN_DESC desc = {};
+    return SUCCEEDED(swapChain->GetDesc(&desc)) && flipEffect(desc.SwapEffect);
+}
+
 HRESULT STDMETHODCALLTYPE presentWithRule(IDXGISwapChain* self, UINT syncInterval, UINT flags)
 {
-    if ((flags & DXGI_PRESENT_ALLOW_TEARING) && (syncInterval != 0 || tearingOf(self) == 0))
+    if (presentRules.refuseTearing && (flags & DXGI_PRESENT_ALLOW_TEARING) &&
+        (syncInterval != 0 || tearingOf(self) == 0))
         return DXGI_ERROR_INVALID_CALL;
-    return winePresent(self, syncInterval, flags);
+    if (!presentRules.unbindBufferZero || !flipModel(self))
+        return winePresent(self, syncInterval, flags);
+    ID3D11DeviceContext* context = nullptr;
+    const unsigned slots = bufferZeroSlots(self, &context);
+    const HRESULT hr = winePresent(self, syncInterval, flags);
+    if (SUCCEEDED(hr) && slots && context)
+        unbindSlots(context, slots);
+    release(context);
+    return hr;
 }
 
 IDXGIResource* sharedResource(ID3D11Device* device, std::string* whyNot)
@@ -213,25 +245,6 @@ ID3D11RenderTargetView* bufferView(ID3D11Device* device, IDXGISwapChain* swapCha
     return view;
 }
 
-IDXGIFactory* factoryOf(ID3D11Device* device, std::string* whyNot)
-{
-    IDXGIDevice* dxgiDevice = nullptr;
-    IDXGIAdapter* adapter = nullptr;
-    IDXGIFactory* factory = nullptr;
-    HRESULT hr = device->QueryInterface(IID_IDXGIDevice, reinterpret_cast<void**>(&dxgiDevice));
-    if (SUCCEEDED(hr))
-        hr = dxgiDevice->GetAdapter(&adapter);
-    if (SUCCEEDED(hr))
-        hr = adapter->GetParent(IID_IDXGIFactory, reinterpret_cast<void**>(&factory));
-    release(adapter);
-    release(dxgiDevice);
-    if (FAILED(hr)) {
-        *whyNot = "the device's DXGI factory could not be reached: " + hresultText(hr);
-        return nullptr;
-    }
-    return factory;
-}
-
 bool noteTearingOfNewSwapChains(ID3D11Device* device, std::string* whyNot)
 {
     if (wineCreateSwapChain)
@@ -265,6 +278,52 @@ bool replaceSwapChainMethod(ID3D11Device* device, HWND window, size_t slot, void
 
 } // namespace
 
+// The table lives in read-only data of the implementation's DLL and is
+// shared by every object of the class, so one write reaches the library's
+// objects as well.
+void* replaceMethod(void* object, size_t slot, void* replacement, std::string* whyNot)
+{
+    void** table = *static_cast<void***>(object);
+    DWORD previous = 0;
+    if (!VirtualProtect(&table[slot], sizeof(void*), PAGE_READWRITE, &previous)) {
+        *whyNot = "VirtualProtect on the method table failed with error " + std::to_string(GetLastError());
+        return nullptr;
+    }
+    void* original = table[slot];
+    table[slot] = replacement;
+    DWORD ignored = 0;
+    VirtualProtect(&table[slot], sizeof(void*), previous, &ignored);
+    return original;
+}
+
+IDXGIFactory* factoryOf(ID3D11Device* device, std::string* whyNot)
+{
+    IDXGIDevice* dxgiDevice = nullptr;
+    IDXGIAdapter* adapter = nullptr;
+    IDXGIFactory* factory = nullptr;
+    HRESULT hr = device->QueryInterface(IID_IDXGIDevice, reinterpret_cast<void**>(&dxgiDevice));
+    if (SUCCEEDED(hr))
+        hr = dxgiDevice->GetAdapter(&adapter);
+    if (SUCCEEDED(hr))
+        hr = adapter->GetParent(IID_IDXGIFactory, reinterpret_cast<void**>(&factory));
+    release(adapter);
+    release(dxgiDevice);
+    if (FAILED(hr)) {
+        *whyNot = "the device's DXGI factory could not be reached: " + hresultText(hr);
+        return nullptr;
+    }
+    return factory;
+}
+
+IUnknown* identityOf(IUnknown* object)
+{
+    IUnknown* identity = nullptr;
+    if (FAILED(object->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity))))
+        return nullptr;
+    identity->Release(); // only compared, while the object lives
+    return identity;
+}
+
 std::string hresultText(HRESULT hr)
 {
     char text[16];
@@ -272,12 +331,13 @@ std::string hresultText(HRESULT hr)
     return text;
 }
 
-IDXGISwapChain* createFlipSwapChain(ID3D11Device* device, HWND window, DXGI_FORMAT format, UINT flags,
-                                    std::string* whyNot)
+// False when the factory cannot be reached; else CreateSwapChain's result.
+static bool callCreateSwapChain(ID3D11Device* device, HWND window, DXGI_FORMAT format, UINT flags,
+                         IDXGISwapChain** swapChain, HRESULT* result, std::string* whyNot)
 {
     IDXGIFactory* factory = factoryOf(device, whyNot);
     if (!factory)
-        return nullptr;
+        return false;
     DXGI_SWAP_CHAIN_DESC desc = {};
     desc.BufferDesc.Format = format;
     desc.BufferDesc.RefreshRate.Denominator = 1;
@@ -288,9 +348,19 @@ IDXGISwapChain* createFlipSwapChain(ID3D11Device* device, HWND window, DXGI_FORM
     desc.Windowed = TRUE;
     desc.SwapEffect = DXGI_SWAP_EFFECT_FLIP_DISCARD;
     desc.Flags = flags;
-    IDXGISwapChain* swapChain = nullptr;
-    const HRESULT hr = factory->CreateSwapChain(device, &desc, &swapChain);
+    *swapChain = nullptr;
+    *result = factory->CreateSwapChain(device, &desc, swapChain);
     release(factory);
+    return true;
+}
+
+IDXGISwapChain* createFlipSwapChain(ID3D11Device* device, HWND window, DXGI_FORMAT format, UINT flags,
+                                    std::string* whyNot)
+{
+    IDXGISwapChain* swapChain = nullptr;
+    HRESULT hr = E_FAIL;
+    if (!callCreateSwapChain(device, window, format, flags, &swapChain, &hr, whyNot))
+        return nullptr;
     if (FAILED(hr)) {
         *whyNot = "CreateSwapChain failed: " + hresultText(hr);
         return nullptr;
@@ -382,6 +452,24 @@ bool installResizeRule(ID3D11Device* device, HWND window, std::string* whyNot)
                                   &wineResizeBuffers, whyNot);
 }
 
+bool tryCreateSwapChain(ID3D11Device* device, HWND window, DXGI_FORMAT format, HRESULT* result,
+                        std::string* whyNot)
+{
+    IDXGISwapChain* swapChain = nullptr;
+    if (!callCreateSwapChain(device, window, format, 0, &swapChain, result, whyNot))
+        return false;
+    release(swapChain);
+    return true;
+}
+
+bool installSwapChainFormatRule(ID3D11Device* device, std::string* whyNot)
+{
+    if (!noteTearingOfNewSwapChains(device, whyNot))
+        return false;
+    refuseUnflippableFormats = true;
+    return true;
+}
+
 bool tryPresent(ID3D11Device* device, HWND window, UINT chainFlags, UINT syncInterval, UINT presentFlags,
                 HRESULT* result, std::string* whyNot)
 {
@@ -393,8 +481,36 @@ bool tryPresent(ID3D11Device* device, HWND window, UINT chainFlags, UINT syncInt
     return true;
 }
 
-bool installPresentRule(ID3D11Device* device, HWND window, std::string* whyNot)
+bool tryPresentKeepsView(ID3D11Device* device, HWND window, bool* stillBound, std::string* whyNot)
 {
+    IDXGISwapChain* swapChain = createFlipSwapChain(device, window, DXGI_FORMAT_B8G8R8A8_UNORM, 0, whyNot);
+    if (!swapChain)
+        return false;
+    ID3D11RenderTargetView* view = bufferView(device, swapChain, whyNot);
+    ID3D11DeviceContext* immediate = nullptr;
+    device->GetImmediateContext(&immediate);
+    bool tried = false;
+    if (view) {
+        immediate->OMSetRenderTargets(1, &view, nullptr);
+        const HRESULT hr = swapChain->Present(0, 0);
+        tried = SUCCEEDED(hr);
+        if (!tried)
+            *whyNot = "Present failed: " + hresultText(hr);
+        ID3D11RenderTargetView* bound = nullptr;
+        immediate->OMGetRenderTargets(1, &bound, nullptr);
+        *stillBound = bound != nullptr;
+        release(bound);
+        immediate->OMSetRenderTargets(0, nullptr, nullptr);
+    }
+    release(immediate);
+    release(view);
+    release(swapChain);
+    return tried;
+}
+
+bool installPresentRule(ID3D11Device* device, HWND window, PresentRules rules, std::string* whyNot)
+{
+    presentRules = rules;
     return replaceSwapChainMethod(device, window, kPresentSlot, reinterpret_cast<void*>(&presentWithRule),
                                   &winePresent, whyNot);
 }

@@ -1,7 +1,7 @@
-// What wine's DXGI lacks, supplied inside this process by replacing single
-// methods in the method tables that all objects of a class share. Each rule
-// is first tried on throwaway objects, so a caller replaces only what the
-// platform is seen to lack.
+// What an implementation of DXGI lacks (wine's own, DXVK), supplied inside
+// this process by replacing single methods in the method tables that all
+// objects of a class share. Each rule is first tried on throwaway objects, so
+// a caller replaces only what the platform is seen to lack.
 #pragma once
 
 #include <windows.h>
@@ -30,19 +30,41 @@ bool tryResize(ID3D11Device* device, HWND window, bool viewBound, UINT chainFlag
 // Replaces IDXGISwapChain::ResizeBuffers with one that refuses, as Windows
 // does, while a view of one of the swap chain's buffers is bound on the
 // immediate context or when the tearing flag differs from the swap chain's
-// own, and otherwise calls wine's method. Wine forgets that flag, so swap
-// chains made from then on have it noted at IDXGIFactory::CreateSwapChain.
+// own, and otherwise calls the platform's method. Wine forgets that flag, so
+// swap chains made from then on have it noted at IDXGIFactory::CreateSwapChain.
 bool installResizeRule(ID3D11Device* device, HWND window, std::string* whyNot);
+
+// What CreateSwapChain gives for a flip-model swap chain in `format` on
+// `window`; the swap chain, if any, is released at once.
+bool tryCreateSwapChain(ID3D11Device* device, HWND window, DXGI_FORMAT format, HRESULT* result,
+                        std::string* whyNot);
+
+// Makes IDXGIFactory::CreateSwapChain refuse, as Windows does, a flip-model
+// swap chain in any format but the four the flip model presents
+// (R16G16B16A16_FLOAT, B8G8R8A8_UNORM, R8G8B8A8_UNORM, R10G10B10A2_UNORM).
+bool installSwapChainFormatRule(ID3D11Device* device, std::string* whyNot);
 
 // Present on a fresh swap chain on `window` made with `chainFlags`.
 bool tryPresent(ID3D11Device* device, HWND window, UINT chainFlags, UINT syncInterval, UINT presentFlags,
                 HRESULT* result, std::string* whyNot);
 
-// Replaces IDXGISwapChain::Present with one that refuses, as Windows does,
-// DXGI_PRESENT_ALLOW_TEARING at a sync interval other than 0 or on a swap
-// chain made without DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING, and otherwise calls
-// wine's method. Notes the flag of new swap chains as installResizeRule does.
-bool installPresentRule(ID3D11Device* device, HWND window, std::string* whyNot);
+// Whether a view of buffer 0 bound as the render target is still bound after
+// a successful Present on a fresh swap chain on `window`.
+bool tryPresentKeepsView(ID3D11Device* device, HWND window, bool* stillBound, std::string* whyNot);
+
+struct PresentRules {
+    // DXGI_PRESENT_ALLOW_TEARING only at sync interval 0 on a swap chain
+    // made with DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING.
+    bool refuseTearing;
+    // A successful flip-model Present unbinds buffer 0's render target views
+    // from the immediate context.
+    bool unbindBufferZero;
+};
+
+// Replaces IDXGISwapChain::Present with one that keeps the rules asked for,
+// as Windows does, and otherwise calls the platform's method. Notes the flag
+// of new swap chains as installResizeRule does.
+bool installPresentRule(ID3D11Device* device, HWND window, PresentRules rules, std::string* whyNot);
 
 // Wine loses the first frame presented on a window it has not presented to
 // before; one throwaway frame of grey makes the window ready for the next.
@@ -53,5 +75,15 @@ IDXGISwapChain* createFlipSwapChain(ID3D11Device* device, HWND window, DXGI_FORM
                                     std::string* whyNot);
 
 std::string hresultText(HRESULT hr);
+
+// The factory that owns the device's adapter, with a reference.
+IDXGIFactory* factoryOf(ID3D11Device* device, std::string* whyNot);
+
+// The object's IUnknown, to tell objects apart by; no reference is kept.
+IUnknown* identityOf(IUnknown* object);
+
+// Writes `replacement` into `slot` of the method table `object` shares with
+// every object of its class; the method that was there, or null.
+void* replaceMethod(void* object, size_t slot, void* replacement, std::string* whyNot);
 
 } // namespace wine_stand_ins
