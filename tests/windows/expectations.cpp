@@ -1,0 +1,185 @@
+#include "expectations.h"
+
+#include <regex>
+
+#include "program.h"
+#include "report.h"
+#include "wine_stand_ins.h"
+
+using wine_stand_ins::hresultText;
+
+const FormatCase kFormats[4] = {
+    {DXGI_FORMAT_B8G8R8A8_UNORM, "87 B8G8R8A8_UNORM", DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P709},
+    {DXGI_FORMAT_R8G8B8A8_UNORM, "28 R8G8B8A8_UNORM", DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P709},
+    {DXGI_FORMAT_R16G16B16A16_FLOAT, "10 R16G16B16A16_FLOAT", DXGI_COLOR_SPACE_RGB_FULL_G10_NONE_P709},
+    {DXGI_FORMAT_R10G10B10A2_UNORM, "24 R10G10B10A2_UNORM", DXGI_COLOR_SPACE_RGB_FULL_G2084_NONE_P2020},
+};
+
+const FormatCase& formatCase(DXGI_FORMAT format)
+{
+    for (const FormatCase& known : kFormats) {
+        if (known.format == format)
+            return known;
+    }
+    return kFormats[0];
+}
+
+std::string textureMismatch(ID3D11Texture2D* texture, int width, int height, DXGI_FORMAT format)
+{
+    if (!texture)
+        return "nGetInteropTexture returned 0";
+    D3D11_TEXTURE2D_DESC desc;
+    texture->GetDesc(&desc);
+    struct Field {
+        const char* name;
+        unsigned long seen, expected;
+    };
+    const Field fields[] = {
+        {"Width", desc.Width, static_cast<unsigned long>(width)},
+        {"Height", desc.Height, static_cast<unsigned long>(height)},
+        {"MipLevels", desc.MipLevels, 1},
+        {"ArraySize", desc.ArraySize, 1},
+        {"Format", static_cast<unsigned long>(desc.Format), static_cast<unsigned long>(format)},
+        {"SampleDesc.Count", desc.SampleDesc.Count, 1},
+        {"SampleDesc.Quality", desc.SampleDesc.Quality, 0},
+        {"Usage", static_cast<unsigned long>(desc.Usage), D3D11_USAGE_DEFAULT},
+        {"BindFlags", desc.BindFlags, 0x28},
+        {"CPUAccessFlags", desc.CPUAccessFlags, 0},
+        {"MiscFlags", desc.MiscFlags, 0x2},
+    };
+    for (const Field& field : fields) {
+        if (field.seen != field.expected)
+            return std::string(field.name) + " is " + std::to_string(field.seen) + ", expected " +
+                   std::to_string(field.expected);
+    }
+    return std::string();
+}
+
+// Only the stand-in's handles can be traced; the platform's own may be
+// reused once a texture is gone.
+std::string sharedHandleMismatch(jlong context, HANDLE previous)
+{
+    const HANDLE handle = ferrowin.sharedHandle(context);
+    if (!handle)
+        return "nGetSharedTextureHandle returned 0";
+    if (!sharedHandleStandIn)
+        return std::string();
+    if (handle == previous)
+        return "the handle is the one of the texture before";
+    ID3D11Texture2D* texture = ferrowin.interopTexture(context);
+    if (!texture)
+        return "nGetInteropTexture returned 0";
+    IDXGIResource* resource = nullptr;
+    texture->QueryInterface(IID_IDXGIResource, reinterpret_cast<void**>(&resource));
+    const bool matches = resource && wine_stand_ins::resourceOfHandle(handle) == resource;
+    release(resource);
+    return matches ? std::string() : "the handle was not handed out for the lent texture";
+}
+
+std::string colorSpaceMismatch(const std::vector<library_watch::ColorSpaceQuery>& queries,
+                               const std::vector<library_watch::ColorSpaceChange>& changes, DXGI_FORMAT format)
+{
+    const DXGI_COLOR_SPACE_TYPE expected = formatCase(format).colorSpace;
+    if (queries.size() != 1)
+        return std::to_string(queries.size()) + " CheckColorSpaceSupport call(s), expected 1";
+    const library_watch::ColorSpaceQuery& query = queries[0];
+    if (query.colorSpace != expected)
+        return "CheckColorSpaceSupport asked for colour space " + std::to_string(query.colorSpace) + ", expected " +
+               std::to_string(expected);
+    const bool presentable =
+        SUCCEEDED(query.result) && (query.support & DXGI_SWAP_CHAIN_COLOR_SPACE_SUPPORT_FLAG_PRESENT);
+    if (!presentable)
+        return changes.empty() ? std::string()
+                               : "SetColorSpace1 was called though CheckColorSpaceSupport gave " +
+                                     hresultText(query.result) + ", support " + std::to_string(query.support);
+    if (changes.size() != 1)
+        return std::to_string(changes.size()) + " SetColorSpace1 call(s) after the PRESENT bit, expected 1";
+    if (changes[0].swapChain != query.swapChain)
+        return "SetColorSpace1 was called on another swap chain";
+    if (changes[0].colorSpace != expected)
+        return "SetColorSpace1 was given colour space " + std::to_string(changes[0].colorSpace);
+    if (FAILED(changes[0].result))
+        return "SetColorSpace1 failed: " + hresultText(changes[0].result);
+    return std::string();
+}
+
+std::string colorSpaceCallsMismatch(DXGI_FORMAT format)
+{
+    std::vector<library_watch::ColorSpaceQuery> queries;
+    std::vector<library_watch::ColorSpaceChange> changes;
+    library_watch::takeColorSpaceCalls(&queries, &changes);
+    return colorSpaceMismatch(queries, changes, format);
+}
+
+std::string boundRenderTarget(jlong context)
+{
+    ID3D11Device* device = ferrowin.device(context);
+    if (!device)
+        return "nGetDevice returned 0";
+    ID3D11DeviceContext* immediate = nullptr;
+    device->GetImmediateContext(&immediate);
+    ID3D11RenderTargetView* bound[D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT] = {};
+    immediate->OMGetRenderTargets(D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT, bound, nullptr);
+    release(immediate);
+    std::string what;
+    for (int slot = 0; slot < D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT; ++slot) {
+        if (bound[slot])
+            what += (what.empty() ? "a view is bound in render target slot " : ", ") + std::to_string(slot);
+        release(bound[slot]);
+    }
+    return what;
+}
+
+std::string leftBehind(const library_watch::Opened& opened)
+{
+    std::string leftovers;
+    auto drop = [&](IUnknown* object, const char* what) {
+        const ULONG remaining = object->Release();
+        if (remaining != 0)
+            leftovers += (leftovers.empty() ? "" : "; ") + std::to_string(remaining) + " reference(s) still keep " +
+                         what + " alive";
+    };
+    for (IDXGISwapChain* swapChain : opened.swapChains)
+        drop(swapChain, "a swap chain");
+    for (ID3D11Device* device : opened.devices)
+        drop(device, "a device");
+    return leftovers;
+}
+
+jlong createOrFail(const std::string& name, HWND window, int width, int height, DXGI_FORMAT format, bool tearing,
+                   library_watch::Opened* opened)
+{
+    const jlong context = ferrowin.create(window, width, height, format, tearing);
+    *opened = library_watch::takeOpened();
+    if (!context) {
+        check(false, name + ": nCreate", quoted(lastErrorText()));
+        leftBehind(*opened);
+    }
+    return context;
+}
+
+namespace {
+
+const char* const kKnownMessages[] = {
+    "calloc failed: out of memory",
+    "D3D11CreateDevice failed: HRESULT 0x[0-9A-F]{8}",
+    "ID3D11Device->QueryInterface\\(IID_IDXGIDevice\\) failed: HRESULT 0x[0-9A-F]{8}",
+    "IDXGIDevice->GetAdapter failed: HRESULT 0x[0-9A-F]{8}",
+    "IDXGIAdapter->GetParent\\(IDXGIFactory\\) failed: HRESULT 0x[0-9A-F]{8}",
+    "CreateSwapChain failed: HRESULT 0x[0-9A-F]{8}",
+    "(VS|PS) compile failed: (.|\\n)+",
+    "Create(Vertex|Pixel)Shader failed: HRESULT 0x[0-9A-F]{8}",
+    "createInteropSurface\\(w=[1-9][0-9]*,h=[1-9][0-9]*\\) failed",
+};
+
+} // namespace
+
+bool isKnownMessage(const std::string& text)
+{
+    for (const char* pattern : kKnownMessages) {
+        if (std::regex_match(text, std::regex(pattern)))
+            return true;
+    }
+    return false;
+}
+

@@ -1,0 +1,55 @@
+// What ferrowin.dll opens on the platform, watched from inside the process.
+// A reference of the test's own is taken on every device the library opens,
+// by standing between ferrowin.dll and its import of D3D11CreateDevice, and
+// on every swap chain it creates on one, by standing in for
+// IDXGIFactory::CreateSwapChain. Every object made on a device keeps the
+// device alive, so once the library has let go of a context, dropping the
+// test's references must destroy both: any other count means the library
+// left something behind. The colour-space methods of those swap chains are
+// watched too.
+#pragma once
+
+#include <windows.h>
+#include <d3d11.h>
+#include <dxgi1_4.h>
+
+#include <string>
+#include <vector>
+
+namespace library_watch {
+
+bool installDeviceWatch(HMODULE library, std::string* whyNot);
+
+// Through a throwaway swap chain of `device` on `window`. Installed after the
+// stand-ins, it calls whatever method they put in place.
+bool installSwapChainWatch(ID3D11Device* device, HWND window, std::string* whyNot);
+
+struct ColorSpaceQuery {
+    IUnknown* swapChain; // identity
+    DXGI_COLOR_SPACE_TYPE colorSpace;
+    HRESULT result;
+    UINT support;
+};
+
+struct ColorSpaceChange {
+    IUnknown* swapChain; // identity
+    DXGI_COLOR_SPACE_TYPE colorSpace;
+    HRESULT result;
+};
+
+// What the library opened and asked since the last call, oldest first; the
+// devices and swap chains each with the test's reference.
+struct Opened {
+    std::vector<ID3D11Device*> devices;
+    std::vector<IDXGISwapChain*> swapChains;
+    std::vector<ColorSpaceQuery> queries;
+    std::vector<ColorSpaceChange> changes;
+};
+Opened takeOpened();
+
+// The colour-space calls since the last call, on any watched swap chain.
+void takeColorSpaceCalls(std::vector<ColorSpaceQuery>* queries, std::vector<ColorSpaceChange>* changes);
+
+void forgetColorSpaceCalls();
+
+} // namespace library_watch

@@ -1,0 +1,92 @@
+// ferrowin.dll end to end on a real Direct3D 11 implementation: loaded and
+// called the way the JVM does, on real windows, with every frame read back
+// from the screen. Prints one line per check and a closing tally; exit code
+// 0 only when nothing failed, 77 when the platform offers no device or window.
+
+#include <windows.h>
+#include <d3d11.h>
+
+#include <stdio.h>
+
+#include <string>
+
+#include "library_watch.h"
+#include "picture.h"
+#include "program.h"
+#include "report.h"
+#include "sections.h"
+#include "wine_stand_ins.h"
+
+int main()
+{
+    SetUnhandledExceptionFilter(reportCrash);
+    setvbuf(stdout, nullptr, _IOLBF, 1 << 12);
+
+    ID3D11DeviceContext* ownImmediate = nullptr;
+    const HRESULT deviceResult =
+        D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, D3D11_CREATE_DEVICE_BGRA_SUPPORT, nullptr, 0,
+                          D3D11_SDK_VERSION, &ownDevice, nullptr, &ownImmediate);
+    if (FAILED(deviceResult))
+        skipAll("no Direct3D 11 hardware device here (D3D11CreateDevice returned " +
+                wine_stand_ins::hresultText(deviceResult) + ")");
+    std::string why;
+    implementation = loadedImplementation(&why);
+    printf("implementation: %s\n", implementationName(implementation));
+    note("%s", why.c_str());
+    check(implementation != Implementation::Unknown, "the Direct3D 11 in use is one this program knows", why);
+
+    if (implementation == Implementation::Wined3d)
+        note("wined3d does not show the first frame presented on a new window: each test window first shows one "
+             "grey frame of a throwaway swap chain");
+    HostWindow window(L"ferrowin end to end", kIdleSpot.x, kIdleSpot.y, 320, 240);
+    HostWindow probeWindow(L"ferrowin probe", kProbeSpot.x, kProbeSpot.y, 64, 48);
+    if (window.closed() || probeWindow.closed())
+        skipAll("no window can be created here");
+
+    currentStep = "loading ferrowin.dll";
+    const bool loaded = ferrowin.load(&why);
+    check(loaded, "ferrowin.dll loads beside the program and its nine natives bind by their JNI names", why);
+    if (!loaded)
+        return finish();
+    if (!library_watch::installDeviceWatch(ferrowin.handle(), &why)) {
+        check(false, "the test can stand between ferrowin.dll and D3D11CreateDevice", why);
+        return finish();
+    }
+    note("every device ferrowin.dll opens also gets a reference of the test's own, through its import of "
+         "D3D11CreateDevice");
+
+    currentStep = "last error at load";
+    const LastErrorReading atLoad = ferrowin.lastError();
+    check(atLoad.madeByEnv && atLoad.text.empty(), "before any nCreate nGetLastError is an empty string",
+          atLoad.madeByEnv ? quoted(atLoad.text) : "not the string NewStringUTF made");
+
+    checkZeroHandle();
+    checkDeviceKeptAlive();
+    installStandIns(window, probeWindow);
+    currentStep = "watching swap chains";
+    if (!library_watch::installSwapChainWatch(ownDevice, probeWindow.hwnd(), &why)) {
+        check(false, "the test can watch IDXGIFactory::CreateSwapChain and the colour-space methods", why);
+        return finish();
+    }
+    note("every swap chain ferrowin.dll creates also gets a reference of the test's own, and its "
+         "CheckColorSpaceSupport and SetColorSpace1 calls are recorded");
+
+    checkFormats();
+    checkColorSpaces();
+    checkResizeRounds();
+    checkTwoContexts();
+    checkCreateAgain();
+    checkRecreateWhileDeviceHeld();
+    checkAltEnter();
+    checkGpuHost();
+    checkIntervals();
+    checkCreationSizes();
+    checkResizeSizes();
+    checkBogusFormats();
+    checkFailures();
+
+    release(ownImmediate);
+    release(ownDevice);
+    note("read-backs needed at most %d attempt(s) before the frame showed", mostReadBacks());
+    return finish();
+}

@@ -1,0 +1,38 @@
+// The program's sections, in the order main runs them. Each opens what it
+// needs, checks, and leaves nothing open behind it.
+#pragma once
+
+#include "host_window.h"
+
+// creation_checks.cpp
+void checkZeroHandle();
+void checkDeviceKeptAlive();
+void checkFormats();
+void checkCreationSizes();
+void checkBogusFormats();
+
+// stand_ins.cpp: what the implementation lacks, shown, then supplied.
+void installStandIns(const HostWindow& window, const HostWindow& probeWindow);
+
+// frame_checks.cpp
+void checkIntervals();
+void checkTwoContexts();
+
+// resize_checks.cpp
+void checkResizeRounds();
+void checkResizeSizes();
+
+// color_space.cpp
+void checkColorSpaces();
+
+// gpu_host.cpp
+void checkGpuHost();
+
+// window_lifecycle.cpp
+void checkCreateAgain();
+void checkRecreateWhileDeviceHeld();
+void checkAltEnter();
+
+// failure_checks.cpp
+void checkCreationWithoutSharedHandles(const HostWindow& window);
+void checkFailures();

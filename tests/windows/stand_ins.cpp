@@ -1,0 +1,175 @@
+#include "sections.h"
+
+#include <string>
+
+#include "library_watch.h"
+#include "program.h"
+#include "report.h"
+#include "wine_stand_ins.h"
+
+using wine_stand_ins::hresultText;
+
+namespace {
+
+void supplySharedHandles(const HostWindow& window)
+{
+    std::string why;
+    currentStep = "GetSharedHandle probe";
+    const HRESULT sharedHandle = wine_stand_ins::probeSharedHandle(ownDevice, &why);
+    if (!why.empty()) {
+        check(false, "the platform makes a legacy shared texture", why);
+        return;
+    }
+    if (SUCCEEDED(sharedHandle)) {
+        skipCheck("creation without shared handles", "the platform has them (GetSharedHandle returns " +
+                                                        hresultText(sharedHandle) + ")");
+        return;
+    }
+    // Any failure: wine's own says E_NOTIMPL, DXVK E_INVALIDARG.
+    lacking("legacy shared handles", "IDXGIResource::GetSharedHandle of a shared texture returns " +
+                                         hresultText(sharedHandle));
+    checkCreationWithoutSharedHandles(window);
+    sharedHandleStandIn = wine_stand_ins::installSharedHandleStandIn(ownDevice, &why);
+    if (sharedHandleStandIn)
+        note("stand-in: from here on this process replaces IDXGIResource::GetSharedHandle with one that hands "
+             "out a new non-zero handle per call");
+    else
+        check(false, "the GetSharedHandle stand-in is installed", why);
+}
+
+enum class Call { CreateSwapChain, ResizeBuffers, Present };
+
+struct RuleCase {
+    const char* what;
+    Call call;
+    DXGI_FORMAT format; // CreateSwapChain's
+    bool viewBound;
+    UINT chainFlags;
+    UINT syncInterval;
+    UINT flags;
+    HRESULT windows;
+};
+
+const UINT kTearingChain = DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING;
+const DXGI_FORMAT kBgra = DXGI_FORMAT_B8G8R8A8_UNORM;
+// Typeless and sRGB formats are the ones a flip-model swap chain refuses
+// that DXVK takes; a format-1 swap chain then ends the process in Present.
+const RuleCase kRules[] = {
+    {"CreateSwapChain of a flip-model swap chain in format 1 (R32G32B32A32_TYPELESS)", Call::CreateSwapChain,
+     DXGI_FORMAT_R32G32B32A32_TYPELESS, false, 0, 0, 0, DXGI_ERROR_INVALID_CALL},
+    {"CreateSwapChain of a flip-model swap chain in format 29 (R8G8B8A8_UNORM_SRGB)", Call::CreateSwapChain,
+     DXGI_FORMAT_R8G8B8A8_UNORM_SRGB, false, 0, 0, 0, DXGI_ERROR_INVALID_CALL},
+    {"ResizeBuffers while a view of buffer 0 is bound", Call::ResizeBuffers, kBgra, true, 0, 0, 0,
+     DXGI_ERROR_INVALID_CALL},
+    {"ResizeBuffers once it is unbound", Call::ResizeBuffers, kBgra, false, 0, 0, 0, S_OK},
+    {"ResizeBuffers keeping the tearing flag", Call::ResizeBuffers, kBgra, false, kTearingChain, 0, kTearingChain,
+     S_OK},
+    {"ResizeBuffers dropping the tearing flag", Call::ResizeBuffers, kBgra, false, kTearingChain, 0, 0,
+     DXGI_ERROR_INVALID_CALL},
+    {"ResizeBuffers adding the tearing flag", Call::ResizeBuffers, kBgra, false, 0, 0, kTearingChain,
+     DXGI_ERROR_INVALID_CALL},
+    {"Present(0, ALLOW_TEARING) on a tearing swap chain", Call::Present, kBgra, false, kTearingChain, 0,
+     DXGI_PRESENT_ALLOW_TEARING, S_OK},
+    {"Present(1, ALLOW_TEARING)", Call::Present, kBgra, false, kTearingChain, 1, DXGI_PRESENT_ALLOW_TEARING,
+     DXGI_ERROR_INVALID_CALL},
+    {"Present(0, ALLOW_TEARING) without the tearing flag", Call::Present, kBgra, false, 0, 0,
+     DXGI_PRESENT_ALLOW_TEARING, DXGI_ERROR_INVALID_CALL},
+};
+
+bool tryRule(const RuleCase& rule, const HostWindow& probeWindow, HRESULT* result, std::string* why)
+{
+    switch (rule.call) {
+    case Call::CreateSwapChain:
+        return wine_stand_ins::tryCreateSwapChain(ownDevice, probeWindow.hwnd(), rule.format, result, why);
+    case Call::ResizeBuffers:
+        return wine_stand_ins::tryResize(ownDevice, probeWindow.hwnd(), rule.viewBound, rule.chainFlags, rule.flags,
+                                         result, why);
+    case Call::Present:
+        break;
+    }
+    return wine_stand_ins::tryPresent(ownDevice, probeWindow.hwnd(), rule.chainFlags, rule.syncInterval, rule.flags,
+                                      result, why);
+}
+
+// Every rule is tried on the platform first; each one it does not keep is
+// said, then supplied, then tried again.
+void supplySwapChainRules(const HostWindow& probeWindow)
+{
+    std::string why;
+    currentStep = "swap chain rules";
+    bool formatsLacking = false;
+    bool resizeLacking = false;
+    wine_stand_ins::PresentRules presentRules = {};
+    for (const RuleCase& rule : kRules) {
+        HRESULT result = E_FAIL;
+        if (!tryRule(rule, probeWindow, &result, &why)) {
+            check(false, std::string("the platform can be tried: ") + rule.what, why);
+            return;
+        }
+        if (result != rule.windows) {
+            lacking(std::string("Windows' answer to ") + rule.what,
+                    "the platform gives " + hresultText(result) + " where Windows gives " +
+                        hresultText(rule.windows));
+            (rule.call == Call::CreateSwapChain ? formatsLacking
+             : rule.call == Call::ResizeBuffers ? resizeLacking
+                                                : presentRules.refuseTearing) = true;
+        }
+    }
+    bool viewKept = false;
+    if (!wine_stand_ins::tryPresentKeepsView(ownDevice, probeWindow.hwnd(), &viewKept, &why)) {
+        check(false, "the platform can be tried: Present with a view of buffer 0 bound", why);
+        return;
+    }
+    if (viewKept) {
+        lacking("the unbinding of buffer 0 by a successful flip-model Present",
+                "a view of buffer 0 bound as the render target is still bound after Present");
+        presentRules.unbindBufferZero = true;
+    }
+
+    if (formatsLacking) {
+        if (wine_stand_ins::installSwapChainFormatRule(ownDevice, &why))
+            note("stand-in: from here on IDXGIFactory::CreateSwapChain refuses a flip-model swap chain in any format "
+                 "but 10, 24, 28 and 87, and otherwise calls the platform's own");
+        else
+            check(false, "the CreateSwapChain stand-in is installed", why);
+    }
+    if (resizeLacking) {
+        if (wine_stand_ins::installResizeRule(ownDevice, probeWindow.hwnd(), &why))
+            note("stand-in: from here on IDXGISwapChain::ResizeBuffers refuses while a view of a buffer is bound on "
+                 "the immediate context or the tearing flag changes, and otherwise calls the platform's own; "
+                 "IDXGIFactory::CreateSwapChain notes each swap chain's tearing flag");
+        else
+            check(false, "the ResizeBuffers stand-in is installed", why);
+    }
+    if (presentRules.refuseTearing || presentRules.unbindBufferZero) {
+        if (wine_stand_ins::installPresentRule(ownDevice, probeWindow.hwnd(), presentRules, &why))
+            note("stand-in: from here on IDXGISwapChain::Present%s%s, and otherwise calls the platform's own",
+                 presentRules.refuseTearing
+                     ? " refuses DXGI_PRESENT_ALLOW_TEARING but at interval 0 on a tearing swap chain"
+                     : "",
+                 presentRules.unbindBufferZero
+                     ? (presentRules.refuseTearing ? " and unbinds buffer 0's views after a success"
+                                                   : " unbinds buffer 0's views after a success")
+                     : "");
+        else
+            check(false, "the Present stand-in is installed", why);
+    }
+    for (const RuleCase& rule : kRules) {
+        HRESULT result = E_FAIL;
+        const bool tried = tryRule(rule, probeWindow, &result, &why);
+        check(tried && result == rule.windows,
+              std::string("as on Windows: ") + rule.what + " gives " + hresultText(rule.windows),
+              tried ? hresultText(result) : why);
+    }
+    const bool tried = wine_stand_ins::tryPresentKeepsView(ownDevice, probeWindow.hwnd(), &viewKept, &why);
+    check(tried && !viewKept, "as on Windows: a successful flip-model Present unbinds buffer 0's view",
+          tried ? "the view is still bound" : why);
+}
+
+} // namespace
+
+void installStandIns(const HostWindow& window, const HostWindow& probeWindow)
+{
+    supplySharedHandles(window);
+    supplySwapChainRules(probeWindow);
+}
