@@ -429,7 +429,7 @@ bool runSlice(FrameLoop& loop, Picture& picture, double sliceSeconds, Tally* tal
     return true;
 }
 
-constexpr int kSlicePairs = 4;
+constexpr int kSlicePairs = 8;
 
 // A round of `loopSeconds` for each loop: slice pairs in the order AB, BA,
 // AB, ... starting with `first`.
