@@ -3,7 +3,6 @@
 #include <limits.h>
 
 #include <string>
-#include <vector>
 
 #include "expectations.h"
 #include "library_watch.h"

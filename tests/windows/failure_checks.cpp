@@ -5,16 +5,11 @@
 #include <regex>
 
 #include <string>
-#include <vector>
 
 #include "expectations.h"
 #include "library_watch.h"
-#include "picture.h"
 #include "program.h"
 #include "report.h"
-#include "wine_stand_ins.h"
-
-using wine_stand_ins::hresultText;
 
 // Without a legacy shared handle creation must fail at the interop surface,
 // report the raised size and leave nothing behind.

@@ -3,16 +3,12 @@
 #include <limits.h>
 
 #include <string>
-#include <vector>
 
 #include "expectations.h"
 #include "library_watch.h"
 #include "picture.h"
 #include "program.h"
 #include "report.h"
-#include "wine_stand_ins.h"
-
-using wine_stand_ins::hresultText;
 
 void checkTwoContexts()
 {

@@ -10,9 +10,6 @@
 #include "picture.h"
 #include "program.h"
 #include "report.h"
-#include "wine_stand_ins.h"
-
-using wine_stand_ins::hresultText;
 
 void checkResizeRounds()
 {

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "library_watch.h"
 #include "program.h"
 #include "report.h"
 #include "wine_stand_ins.h"

@@ -1,9 +1,6 @@
 #include "sections.h"
 
-#include <limits.h>
-
 #include <string>
-#include <vector>
 
 #include "expectations.h"
 #include "library_watch.h"
@@ -11,8 +8,6 @@
 #include "program.h"
 #include "report.h"
 #include "wine_stand_ins.h"
-
-using wine_stand_ins::hresultText;
 
 void checkCreateAgain()
 {
