@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <d3d11.h>
 
+#include <signal.h>
 #include <stdio.h>
 
 #include <string>
@@ -20,6 +21,7 @@
 int main()
 {
     SetUnhandledExceptionFilter(reportCrash);
+    signal(SIGABRT, reportAbort);
     setvbuf(stdout, nullptr, _IOLBF, 1 << 12);
 
     ID3D11DeviceContext* ownImmediate = nullptr;

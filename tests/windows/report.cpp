@@ -78,6 +78,13 @@ LONG WINAPI reportCrash(EXCEPTION_POINTERS* info)
     ExitProcess(1);
 }
 
+void reportAbort(int)
+{
+    check(false, currentStep, "the process was aborted (SIGABRT)");
+    finish();
+    ExitProcess(1);
+}
+
 std::string quoted(const std::string& text)
 {
     return "\"" + text + "\"";

@@ -20,6 +20,8 @@ void lacking(const std::string& what, const std::string& shownBy);
 int finish();
 [[noreturn]] void skipAll(const std::string& reason);
 LONG WINAPI reportCrash(EXCEPTION_POINTERS* info);
+// For SIGABRT: DXVK ends the process with abort() on some calls.
+void reportAbort(int signal);
 
 std::string quoted(const std::string& text);
 std::string sizeText(int width, int height);
