@@ -28,7 +28,7 @@ void presentLostFrame(jlong context, LostFrame situation)
         note(situation == LostFrame::LaterSwapChain
                  ? "DXVK does not show the first frame of a swap chain on a window that had one before: such a "
                    "context first presents one frame unread"
-                 : "DXVK shows the first frame after the window grew over its old size only: a context first "
+                 : "on DXVK the first frame after the window grew covers only the window's old size: a context "
                    "presents one frame unread after each window resize");
         saidThis = true;
     }
