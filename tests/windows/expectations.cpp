@@ -133,16 +133,22 @@ std::string boundRenderTarget(jlong context)
 std::string leftBehind(const library_watch::Opened& opened)
 {
     std::string leftovers;
-    auto drop = [&](IUnknown* object, const char* what) {
-        const ULONG remaining = object->Release();
+    for (IDXGISwapChain* swapChain : opened.swapChains) {
+        if (!library_watch::freedByFlush(swapChain))
+            leftovers += std::string(leftovers.empty() ? "" : "; ") +
+                         "no Flush of the immediate context found the swap chain let go and nothing of it bound, "
+                         "so it would keep its window from the next one";
+        const ULONG remaining = library_watch::dropSwapChain(swapChain);
         if (remaining != 0)
-            leftovers += (leftovers.empty() ? "" : "; ") + std::to_string(remaining) + " reference(s) still keep " +
-                         what + " alive";
-    };
-    for (IDXGISwapChain* swapChain : opened.swapChains)
-        drop(swapChain, "a swap chain");
-    for (ID3D11Device* device : opened.devices)
-        drop(device, "a device");
+            leftovers += (leftovers.empty() ? "" : "; ") + std::to_string(remaining) +
+                         " reference(s) still keep a swap chain alive";
+    }
+    for (ID3D11Device* device : opened.devices) {
+        const ULONG remaining = device->Release();
+        if (remaining != 0)
+            leftovers += (leftovers.empty() ? "" : "; ") + std::to_string(remaining) +
+                         " reference(s) still keep a device alive";
+    }
     return leftovers;
 }
 

@@ -18,19 +18,66 @@ using CreateSwapChainMethod = HRESULT(STDMETHODCALLTYPE*)(IDXGIFactory*, IUnknow
                                                            IDXGISwapChain**);
 using CheckColorSpaceSupportMethod = HRESULT(STDMETHODCALLTYPE*)(IDXGISwapChain3*, DXGI_COLOR_SPACE_TYPE, UINT*);
 using SetColorSpace1Method = HRESULT(STDMETHODCALLTYPE*)(IDXGISwapChain3*, DXGI_COLOR_SPACE_TYPE);
+using FlushMethod = void(STDMETHODCALLTYPE*)(ID3D11DeviceContext*);
 
 CreateSwapChainMethod platformCreateSwapChain = nullptr;
 CheckColorSpaceSupportMethod platformCheckColorSpaceSupport = nullptr;
 SetColorSpace1Method platformSetColorSpace1 = nullptr;
+FlushMethod platformFlush = nullptr;
 
 // The library may be driven from the host's threads; the watch must not
-// lose a call to a race.
-std::mutex lock;
+// lose a call to a race. Platform calls made under it may flush.
+std::recursive_mutex lock;
 Opened opened;
 // Every device the library ever opened, so its swap chains can be told from
 // the program's own even after the test dropped its reference.
 std::vector<IUnknown*> libraryDevices;
 std::vector<IUnknown*> librarySwapChains;
+
+// The swap chains the test holds a reference on.
+struct HeldSwapChain {
+    IDXGISwapChain* swapChain;
+    IUnknown* immediateContext; // identity
+    bool freedByFlush;
+};
+std::vector<HeldSwapChain> held;
+
+IUnknown* immediateContextOf(IUnknown* device)
+{
+    ID3D11Device* d3dDevice = nullptr;
+    if (FAILED(device->QueryInterface(IID_ID3D11Device, reinterpret_cast<void**>(&d3dDevice))) || !d3dDevice)
+        return nullptr;
+    ID3D11DeviceContext* immediate = nullptr;
+    d3dDevice->GetImmediateContext(&immediate);
+    d3dDevice->Release();
+    if (!immediate)
+        return nullptr;
+    IUnknown* identity = identityOf(immediate);
+    immediate->Release();
+    return identity;
+}
+
+bool bufferZeroBound(ID3D11DeviceContext* context, IDXGISwapChain* swapChain)
+{
+    ID3D11Resource* buffer = nullptr;
+    swapChain->GetBuffer(0, IID_ID3D11Resource, reinterpret_cast<void**>(&buffer));
+    ID3D11RenderTargetView* bound[D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT] = {};
+    context->OMGetRenderTargets(D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT, bound, nullptr);
+    bool found = false;
+    for (ID3D11RenderTargetView* view : bound) {
+        if (!view)
+            continue;
+        ID3D11Resource* viewed = nullptr;
+        view->GetResource(&viewed);
+        found = found || (viewed && buffer && identityOf(viewed) == identityOf(buffer));
+        if (viewed)
+            viewed->Release();
+        view->Release();
+    }
+    if (buffer)
+        buffer->Release();
+    return found;
+}
 
 bool contains(const std::vector<IUnknown*>& objects, IUnknown* object)
 {
@@ -50,7 +97,7 @@ HRESULT WINAPI watchedCreateDevice(IDXGIAdapter* adapter, D3D_DRIVER_TYPE driver
                                          sdkVersion, device, featureLevel, immediateContext);
     if (SUCCEEDED(hr) && device && *device) {
         (*device)->AddRef();
-        std::lock_guard<std::mutex> guard(lock);
+        std::lock_guard<std::recursive_mutex> guard(lock);
         opened.devices.push_back(*device);
         libraryDevices.push_back(identityOf(*device));
     }
@@ -62,12 +109,13 @@ HRESULT STDMETHODCALLTYPE watchedCreateSwapChain(IDXGIFactory* self, IUnknown* d
 {
     const HRESULT hr = platformCreateSwapChain(self, device, desc, swapChain);
     if (SUCCEEDED(hr) && device && swapChain && *swapChain) {
-        std::lock_guard<std::mutex> guard(lock);
+        std::lock_guard<std::recursive_mutex> guard(lock);
         IUnknown* identity = identityOf(*swapChain);
         if (contains(libraryDevices, identityOf(device))) {
             (*swapChain)->AddRef();
             opened.swapChains.push_back(*swapChain);
             librarySwapChains.push_back(identity);
+            held.push_back(HeldSwapChain{*swapChain, immediateContextOf(device), false});
         } else {
             // The program's own, at the address of one of the library's gone.
             for (IUnknown*& known : librarySwapChains) {
@@ -83,7 +131,7 @@ HRESULT STDMETHODCALLTYPE watchedCheckColorSpaceSupport(IDXGISwapChain3* self, D
                                                         UINT* support)
 {
     const HRESULT hr = platformCheckColorSpaceSupport(self, colorSpace, support);
-    std::lock_guard<std::mutex> guard(lock);
+    std::lock_guard<std::recursive_mutex> guard(lock);
     IUnknown* identity = identityOf(self);
     if (contains(librarySwapChains, identity))
         opened.queries.push_back(ColorSpaceQuery{identity, colorSpace, hr, SUCCEEDED(hr) && support ? *support : 0});
@@ -93,11 +141,27 @@ HRESULT STDMETHODCALLTYPE watchedCheckColorSpaceSupport(IDXGISwapChain3* self, D
 HRESULT STDMETHODCALLTYPE watchedSetColorSpace1(IDXGISwapChain3* self, DXGI_COLOR_SPACE_TYPE colorSpace)
 {
     const HRESULT hr = platformSetColorSpace1(self, colorSpace);
-    std::lock_guard<std::mutex> guard(lock);
+    std::lock_guard<std::recursive_mutex> guard(lock);
     IUnknown* identity = identityOf(self);
     if (contains(librarySwapChains, identity))
         opened.changes.push_back(ColorSpaceChange{identity, colorSpace, hr});
     return hr;
+}
+
+void STDMETHODCALLTYPE watchedFlush(ID3D11DeviceContext* self)
+{
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        IUnknown* identity = identityOf(self);
+        for (HeldSwapChain& chain : held) {
+            if (chain.freedByFlush || chain.immediateContext != identity)
+                continue;
+            chain.swapChain->AddRef();
+            const ULONG references = chain.swapChain->Release();
+            chain.freedByFlush = references == 1 && !bufferZeroBound(self, chain.swapChain);
+        }
+    }
+    platformFlush(self);
 }
 
 template <typename T>
@@ -183,12 +247,20 @@ bool installSwapChainWatch(ID3D11Device* device, HWND window, std::string* whyNo
         replace(swapChain3, kSetColorSpace1Slot, reinterpret_cast<void*>(&watchedSetColorSpace1),
                 &platformSetColorSpace1, whyNot);
     swapChain3->Release();
-    return watched;
+    if (!watched)
+        return false;
+    ID3D11DeviceContext* immediate = nullptr;
+    device->GetImmediateContext(&immediate);
+    const bool flushWatched =
+        immediate && replace(immediate, kFlushSlot, reinterpret_cast<void*>(&watchedFlush), &platformFlush, whyNot);
+    if (immediate)
+        immediate->Release();
+    return flushWatched;
 }
 
 Opened takeOpened()
 {
-    std::lock_guard<std::mutex> guard(lock);
+    std::lock_guard<std::recursive_mutex> guard(lock);
     Opened taken;
     std::swap(taken, opened);
     return taken;
@@ -196,16 +268,40 @@ Opened takeOpened()
 
 void takeColorSpaceCalls(std::vector<ColorSpaceQuery>* queries, std::vector<ColorSpaceChange>* changes)
 {
-    std::lock_guard<std::mutex> guard(lock);
+    std::lock_guard<std::recursive_mutex> guard(lock);
     queries->swap(opened.queries);
     changes->swap(opened.changes);
     opened.queries.clear();
     opened.changes.clear();
 }
 
+bool freedByFlush(IDXGISwapChain* swapChain)
+{
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    for (const HeldSwapChain& chain : held) {
+        if (chain.swapChain == swapChain)
+            return chain.freedByFlush;
+    }
+    return false;
+}
+
+ULONG dropSwapChain(IDXGISwapChain* swapChain)
+{
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        for (size_t index = 0; index < held.size(); ++index) {
+            if (held[index].swapChain == swapChain) {
+                held.erase(held.begin() + static_cast<std::ptrdiff_t>(index));
+                break;
+            }
+        }
+    }
+    return swapChain->Release();
+}
+
 void forgetColorSpaceCalls()
 {
-    std::lock_guard<std::mutex> guard(lock);
+    std::lock_guard<std::recursive_mutex> guard(lock);
     opened.queries.clear();
     opened.changes.clear();
 }

@@ -20,8 +20,9 @@ namespace library_watch {
 
 bool installDeviceWatch(HMODULE library, std::string* whyNot);
 
-// Through a throwaway swap chain of `device` on `window`. Installed after the
-// stand-ins, it calls whatever method they put in place.
+// Through a throwaway swap chain of `device` on `window`, and its immediate
+// context for Flush. Installed after the stand-ins, it calls whatever method
+// they put in place.
 bool installSwapChainWatch(ID3D11Device* device, HWND window, std::string* whyNot);
 
 struct ColorSpaceQuery {
@@ -51,5 +52,15 @@ Opened takeOpened();
 void takeColorSpaceCalls(std::vector<ColorSpaceQuery>* queries, std::vector<ColorSpaceChange>* changes);
 
 void forgetColorSpaceCalls();
+
+// Only one flip-model swap chain may own a window, and Direct3D 11 destroys a
+// released one at the next Flush of its immediate context that finds no view
+// of its buffers bound: whether such a Flush came once the library had let go
+// of `swapChain` (the test's reference aside).
+bool freedByFlush(IDXGISwapChain* swapChain);
+
+// Drops the test's reference on a swap chain the watch handed out; the count
+// that remains.
+ULONG dropSwapChain(IDXGISwapChain* swapChain);
 
 } // namespace library_watch

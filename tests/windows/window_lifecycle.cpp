@@ -49,21 +49,30 @@ void checkRecreateWhileDeviceHeld()
     if (!first)
         return;
     std::string wrong;
-    // The frame leaves the library's views bound on the immediate context.
     presentsPattern(window, first, &wrong);
     check(wrong.empty(), name + ": the first context shows its frame", wrong);
+    // A last frame that was refused leaves the view of buffer 0 bound, which
+    // keeps the swap chain from being destroyed until the pipeline is cleared.
+    ferrowin.setSwapInterval(first, 5);
+    const bool refused = !ferrowin.present(first);
+    check(refused && !boundRenderTarget(first).empty(),
+          name + ": the last frame, at interval 5, is refused and leaves the view of buffer 0 bound",
+          refused ? "no render target view is bound" : "nPresent at interval 5 returned true");
     ID3D11Device* held = ferrowin.device(first);
     held->AddRef();
     ferrowin.destroy(first);
 
     std::string firstChain;
     for (IDXGISwapChain* swapChain : firstOpened.swapChains) {
-        const ULONG remaining = swapChain->Release();
+        if (!library_watch::freedByFlush(swapChain))
+            firstChain = "no Flush of the immediate context found the swap chain let go and nothing of it bound";
+        const ULONG remaining = library_watch::dropSwapChain(swapChain);
         if (remaining != 0)
             firstChain = std::to_string(remaining) + " reference(s) keep the first swap chain alive";
     }
     firstOpened.swapChains.clear();
-    check(firstChain.empty(), name + ": nDestroy lets go of the first swap chain though the device lives on",
+    check(firstChain.empty(),
+          name + ": nDestroy lets go of the first swap chain and flushes it away though the device lives on",
           firstChain);
 
     currentStep = name + ": the second context";

@@ -3,12 +3,14 @@
 #define CINTERFACE
 #include <stddef.h>
 
+#include <d3d11.h>
 #include <dxgi1_4.h>
 
 #include "vtable_slots.h"
 
 const size_t kCheckColorSpaceSupportSlot = offsetof(IDXGISwapChain3Vtbl, CheckColorSpaceSupport) / sizeof(void*);
 const size_t kCreateSwapChainSlot = offsetof(IDXGIFactoryVtbl, CreateSwapChain) / sizeof(void*);
+const size_t kFlushSlot = offsetof(ID3D11DeviceContextVtbl, Flush) / sizeof(void*);
 const size_t kGetSharedHandleSlot = offsetof(IDXGIResourceVtbl, GetSharedHandle) / sizeof(void*);
 const size_t kPresentSlot = offsetof(IDXGISwapChainVtbl, Present) / sizeof(void*);
 const size_t kResizeBuffersSlot = offsetof(IDXGISwapChainVtbl, ResizeBuffers) / sizeof(void*);

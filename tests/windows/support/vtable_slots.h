@@ -9,6 +9,7 @@ extern "C" {
 
 extern const size_t kCheckColorSpaceSupportSlot;  /* IDXGISwapChain3::CheckColorSpaceSupport */
 extern const size_t kCreateSwapChainSlot;         /* IDXGIFactory::CreateSwapChain */
+extern const size_t kFlushSlot;                   /* ID3D11DeviceContext::Flush */
 extern const size_t kGetSharedHandleSlot;         /* IDXGIResource::GetSharedHandle */
 extern const size_t kPresentSlot;                 /* IDXGISwapChain::Present */
 extern const size_t kResizeBuffersSlot;           /* IDXGISwapChain::ResizeBuffers */
