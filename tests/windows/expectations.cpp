@@ -130,19 +130,25 @@ std::string boundRenderTarget(jlong context)
     return what;
 }
 
-std::string leftBehind(const library_watch::Opened& opened)
+std::string swapChainsLeftBehind(std::vector<IDXGISwapChain*>* swapChains)
 {
     std::string leftovers;
-    for (IDXGISwapChain* swapChain : opened.swapChains) {
+    auto add = [&](const std::string& what) { leftovers += (leftovers.empty() ? "" : "; ") + what; };
+    for (IDXGISwapChain* swapChain : *swapChains) {
         if (!library_watch::freedByFlush(swapChain))
-            leftovers += std::string(leftovers.empty() ? "" : "; ") +
-                         "no Flush of the immediate context found the swap chain let go and nothing of it bound, "
-                         "so it would keep its window from the next one";
+            add("no Flush of the immediate context found the swap chain let go and nothing of it bound, so it "
+                "would keep its window from the next one");
         const ULONG remaining = library_watch::dropSwapChain(swapChain);
         if (remaining != 0)
-            leftovers += (leftovers.empty() ? "" : "; ") + std::to_string(remaining) +
-                         " reference(s) still keep a swap chain alive";
+            add(std::to_string(remaining) + " reference(s) still keep a swap chain alive");
     }
+    swapChains->clear();
+    return leftovers;
+}
+
+std::string leftBehind(library_watch::Opened opened)
+{
+    std::string leftovers = swapChainsLeftBehind(&opened.swapChains);
     for (ID3D11Device* device : opened.devices) {
         const ULONG remaining = device->Release();
         if (remaining != 0)

@@ -46,7 +46,10 @@ std::string boundRenderTarget(jlong context);
 
 // Drops the test's own references to what the library opened, swap chains
 // first; any count left means the library still holds, or leaked, something.
-std::string leftBehind(const library_watch::Opened& opened);
+std::string leftBehind(library_watch::Opened opened);
+// The same for swap chains alone, which it empties; and each must have been
+// flushed away once the library let go of it.
+std::string swapChainsLeftBehind(std::vector<IDXGISwapChain*>* swapChains);
 
 // nCreate on `window`, with what it opened taken from the watch; a failure
 // is the failed check `name` and leaves nothing open.

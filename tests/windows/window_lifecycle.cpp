@@ -62,15 +62,7 @@ void checkRecreateWhileDeviceHeld()
     held->AddRef();
     ferrowin.destroy(first);
 
-    std::string firstChain;
-    for (IDXGISwapChain* swapChain : firstOpened.swapChains) {
-        if (!library_watch::freedByFlush(swapChain))
-            firstChain = "no Flush of the immediate context found the swap chain let go and nothing of it bound";
-        const ULONG remaining = library_watch::dropSwapChain(swapChain);
-        if (remaining != 0)
-            firstChain = std::to_string(remaining) + " reference(s) keep the first swap chain alive";
-    }
-    firstOpened.swapChains.clear();
+    const std::string firstChain = swapChainsLeftBehind(&firstOpened.swapChains);
     check(firstChain.empty(),
           name + ": nDestroy lets go of the first swap chain and flushes it away though the device lives on",
           firstChain);
