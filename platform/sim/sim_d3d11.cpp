@@ -208,7 +208,7 @@ void Context::bind(Object*& slot, Object* object)
         previous->unhold();
 }
 
-void Context::detach()
+void Context::unbindAll()
 {
     for (Object*& slot : renderTargets)
         bind(slot, nullptr);
@@ -216,6 +216,11 @@ void Context::detach()
         bind(slot, nullptr);
     bind(vertexShader, nullptr);
     bind(pixelShader, nullptr);
+}
+
+void Context::detach()
+{
+    unbindAll();
     if (device)
         device->context = nullptr;
 }
@@ -286,12 +291,7 @@ void Context::RSSetViewports(UINT numViewports, const D3D11_VIEWPORT* viewports)
 void Context::ClearState()
 {
     CallScope call("ID3D11DeviceContext::ClearState", this, [&] { return std::string(); }, false);
-    for (Object*& slot : renderTargets)
-        bind(slot, nullptr);
-    for (Object*& slot : shaderResources)
-        bind(slot, nullptr);
-    bind(vertexShader, nullptr);
-    bind(pixelShader, nullptr);
+    unbindAll();
     viewport = D3D11_VIEWPORT{};
     topology = D3D_PRIMITIVE_TOPOLOGY_UNDEFINED;
 }

@@ -62,6 +62,7 @@ struct Context final : ID3D11DeviceContext, Object {
 
     // A binding holds what it binds, as the real runtime keeps bound objects alive.
     void bind(Object*& slot, Object* object);
+    void unbindAll();
 
     Device* device;
     Object* renderTargets[D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT] = {};
