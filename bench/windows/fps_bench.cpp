@@ -332,16 +332,7 @@ struct BareLoop final : FrameLoop {
 
     bool createSurface()
     {
-        D3D11_TEXTURE2D_DESC desc = {};
-        desc.Width = kWidth;
-        desc.Height = kHeight;
-        desc.MipLevels = 1;
-        desc.ArraySize = 1;
-        desc.Format = kFormat;
-        desc.SampleDesc.Count = 1;
-        desc.Usage = D3D11_USAGE_DEFAULT;
-        desc.BindFlags = D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET;
-        desc.MiscFlags = D3D11_RESOURCE_MISC_SHARED;
+        const D3D11_TEXTURE2D_DESC desc = wine_stand_ins::legacySharedTextureDesc(kWidth, kHeight, kFormat);
         HRESULT hr = device->CreateTexture2D(&desc, nullptr, &texture);
         if (SUCCEEDED(hr))
             hr = device->CreateShaderResourceView(texture, nullptr, &textureView);

@@ -69,12 +69,9 @@ void checkColorSpaces()
                   wrong);
         }
         currentStep = name + ": nDestroy";
-        ferrowin.destroy(context);
-        const std::string leftovers = leftBehind(opened);
-        check(leftovers.empty(),
-              name + ": after nDestroy no reference is left on the swap chain (the IDXGISwapChain3 the library "
-                     "obtained included) or the device",
-              leftovers);
+        checkDestroyLeavesNothing(context, opened,
+                                  name + ": after nDestroy no reference is left on the swap chain (the "
+                                         "IDXGISwapChain3 the library obtained included) or the device");
     }
     if (!answered)
         lacking("colour-space queries", "CheckColorSpaceSupport returns " + hresultText(refusal) +

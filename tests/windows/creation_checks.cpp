@@ -105,9 +105,7 @@ void checkFormats()
                   stillBound);
 
             currentStep = name + ": nDestroy";
-            ferrowin.destroy(context);
-            const std::string leftovers = leftBehind(opened);
-            check(leftovers.empty(), name + ": nDestroy releases every object of the context", leftovers);
+            checkDestroyLeavesNothing(context, opened, name + ": nDestroy releases every object of the context");
         }
     }
 }

@@ -158,6 +158,13 @@ std::string leftBehind(library_watch::Opened opened)
     return leftovers;
 }
 
+void checkDestroyLeavesNothing(jlong context, library_watch::Opened opened, const std::string& what)
+{
+    ferrowin.destroy(context);
+    const std::string leftovers = leftBehind(opened);
+    check(leftovers.empty(), what, leftovers);
+}
+
 jlong createOrFail(const std::string& name, HWND window, int width, int height, DXGI_FORMAT format, bool tearing,
                    library_watch::Opened* opened)
 {

@@ -51,6 +51,9 @@ std::string leftBehind(library_watch::Opened opened);
 // flushed away once the library let go of it.
 std::string swapChainsLeftBehind(std::vector<IDXGISwapChain*>* swapChains);
 
+// nDestroy of `context`, then the check `what` that nothing it opened is left.
+void checkDestroyLeavesNothing(jlong context, library_watch::Opened opened, const std::string& what);
+
 // nCreate on `window`, with what it opened taken from the watch; a failure
 // is the failed check `name` and leaves nothing open.
 jlong createOrFail(const std::string& name, HWND window, int width, int height, DXGI_FORMAT format, bool tearing,

@@ -35,9 +35,7 @@ void checkTwoContexts()
         why = windowMismatch(second, ferrowin.device(b), stillShown);
     check(why.empty(), "two contexts: a frame of the first leaves the second window's picture alone", why);
     ferrowin.destroy(a);
-    ferrowin.destroy(b);
-    const std::string leftovers = leftBehind(opened);
-    check(leftovers.empty(), "two contexts: nDestroy of both releases everything", leftovers);
+    checkDestroyLeavesNothing(b, opened, "two contexts: nDestroy of both releases everything");
 }
 
 // Windows refuses a sync interval above 4; every value at or below 0 presents
@@ -81,7 +79,5 @@ void checkIntervals()
                                    "frame at 1 shows"),
               wrong);
     }
-    ferrowin.destroy(context);
-    const std::string leftovers = leftBehind(opened);
-    check(leftovers.empty(), "intervals: nDestroy releases every object", leftovers);
+    checkDestroyLeavesNothing(context, opened, "intervals: nDestroy releases every object");
 }

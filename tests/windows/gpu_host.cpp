@@ -210,8 +210,7 @@ void checkGpuHost()
                 check(false, name + ": the host's shaders compile and are made on the lent device", wrong);
             }
         }
-        ferrowin.destroy(context);
-        const std::string leftovers = leftBehind(opened);
-        check(leftovers.empty(), name + ": once the host let go of its objects, nDestroy leaves nothing", leftovers);
+        checkDestroyLeavesNothing(context, opened,
+                                  name + ": once the host let go of its objects, nDestroy leaves nothing");
     }
 }

@@ -64,9 +64,7 @@ void checkResizeRounds()
               wrong);
     }
     currentStep = "resize rounds: nDestroy";
-    ferrowin.destroy(context);
-    const std::string leftovers = leftBehind(opened);
-    check(leftovers.empty(), "resize rounds: nDestroy releases every object of the context", leftovers);
+    checkDestroyLeavesNothing(context, opened, "resize rounds: nDestroy releases every object of the context");
 }
 
 void checkResizeSizes()
@@ -128,7 +126,6 @@ void checkResizeSizes()
         library_watch::forgetColorSpaceCalls();
     }
     currentStep = "nResize sizes: nDestroy";
-    ferrowin.destroy(context);
-    const std::string leftovers = leftBehind(opened);
-    check(leftovers.empty(), "nResize sizes: nDestroy releases every object, a failed surface included", leftovers);
+    checkDestroyLeavesNothing(context, opened,
+                              "nResize sizes: nDestroy releases every object, a failed surface included");
 }

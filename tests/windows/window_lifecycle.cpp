@@ -175,7 +175,5 @@ void checkAltEnter()
         presentsPattern(window, context, &wrong);
     check(wrong.empty(), name + ": tearing frames at interval 0 still show", wrong);
     currentStep = name + ": nDestroy";
-    ferrowin.destroy(context);
-    const std::string leftovers = leftBehind(opened);
-    check(leftovers.empty(), name + ": nDestroy releases everything", leftovers);
+    checkDestroyLeavesNothing(context, opened, name + ": nDestroy releases everything");
 }

@@ -204,16 +204,7 @@ HRESULT STDMETHODCALLTYPE presentWithRule(IDXGISwapChain* self, UINT syncInterva
 
 IDXGIResource* sharedResource(ID3D11Device* device, std::string* whyNot)
 {
-    D3D11_TEXTURE2D_DESC desc = {};
-    desc.Width = 16;
-    desc.Height = 16;
-    desc.MipLevels = 1;
-    desc.ArraySize = 1;
-    desc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
-    desc.SampleDesc.Count = 1;
-    desc.Usage = D3D11_USAGE_DEFAULT;
-    desc.BindFlags = D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET;
-    desc.MiscFlags = D3D11_RESOURCE_MISC_SHARED;
+    const D3D11_TEXTURE2D_DESC desc = wine_stand_ins::legacySharedTextureDesc(16, 16, DXGI_FORMAT_B8G8R8A8_UNORM);
     ID3D11Texture2D* texture = nullptr;
     HRESULT hr = device->CreateTexture2D(&desc, nullptr, &texture);
     if (FAILED(hr)) {
@@ -277,6 +268,21 @@ bool replaceSwapChainMethod(ID3D11Device* device, HWND window, size_t slot, void
 }
 
 } // namespace
+
+D3D11_TEXTURE2D_DESC legacySharedTextureDesc(UINT width, UINT height, DXGI_FORMAT format)
+{
+    D3D11_TEXTURE2D_DESC desc = {};
+    desc.Width = width;
+    desc.Height = height;
+    desc.MipLevels = 1;
+    desc.ArraySize = 1;
+    desc.Format = format;
+    desc.SampleDesc.Count = 1;
+    desc.Usage = D3D11_USAGE_DEFAULT;
+    desc.BindFlags = D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET;
+    desc.MiscFlags = D3D11_RESOURCE_MISC_SHARED;
+    return desc;
+}
 
 // The table lives in read-only data of the implementation's DLL and is
 // shared by every object of the class, so one write reaches the library's

@@ -12,6 +12,10 @@
 
 namespace wine_stand_ins {
 
+// A texture shared the legacy way, bindable as shader resource and render
+// target, as the library makes its interop texture.
+D3D11_TEXTURE2D_DESC legacySharedTextureDesc(UINT width, UINT height, DXGI_FORMAT format);
+
 // What GetSharedHandle returns for a legacy shared texture made on `device`.
 HRESULT probeSharedHandle(ID3D11Device* device, std::string* whyNot);
 
