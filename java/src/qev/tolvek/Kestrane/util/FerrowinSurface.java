@@ -83,8 +83,10 @@ import java.util.function.LongUnaryOperator;
  * it unreachable, the next construction of any surface logs a warning to the
  * {@link java.util.logging.Logger} named after this class; with the system
  * property {@code ferrowin.debugLeaks=true} every surface records where it was
- * created, and the warning carries that stack trace. A creation that fails on
- * a window whose surface was not closed says so in its message.
+ * created, and the warning carries that stack trace. A creation that the
+ * window refuses because a surface of this class still holds it says so in its
+ * message: that the other surface is open and must be closed first, or, once
+ * the collector has found it unreachable, that it leaked.
  */
 public final class FerrowinSurface implements AutoCloseable {
     /** {@code DXGI_FORMAT_R16G16B16A16_FLOAT}: presented as linear scRGB. */
@@ -161,7 +163,7 @@ public final class FerrowinSurface implements AutoCloseable {
             }
         }
         if (created == 0) {
-            throw new SurfaceCreationException(failure + LeakWatch.unclosedOn(hwnd));
+            throw new SurfaceCreationException(failure + LeakWatch.holderOf(hwnd, failure));
         }
         this.width = atLeastOne(width);
         this.height = atLeastOne(height);
@@ -204,8 +206,9 @@ public final class FerrowinSurface implements AutoCloseable {
     public boolean resize(int width, int height) {
         return call(open -> {
             boolean resized = Ferrowin.nResize(open, width, height);
-            this.width = atLeastOne(width);
-            this.height = atLeastOne(height);
+            boolean hasTexture = Ferrowin.nGetInteropTexture(open) != 0;
+            this.width = hasTexture ? atLeastOne(width) : 0;
+            this.height = hasTexture ? atLeastOne(height) : 0;
             return resized ? 1 : 0;
         }) != 0;
     }
@@ -275,9 +278,11 @@ public final class FerrowinSurface implements AutoCloseable {
     }
 
     /**
-     * The width of the interop texture as last asked for, raised to at least 1.
+     * The width of the interop texture the surface has: the size of the
+     * creation or of the last successful {@link #resize}, raised to at least 1,
+     * or 0 while a failed resize has left no texture.
      *
-     * @return the width in pixels
+     * @return the width in pixels, or 0 without a texture
      * @throws IllegalStateException if the surface is closed
      */
     public int width() {
@@ -285,14 +290,29 @@ public final class FerrowinSurface implements AutoCloseable {
     }
 
     /**
-     * The height of the interop texture as last asked for, raised to at least
-     * 1.
+     * The height of the interop texture the surface has: the size of the
+     * creation or of the last successful {@link #resize}, raised to at least 1,
+     * or 0 while a failed resize has left no texture.
      *
-     * @return the height in pixels
+     * @return the height in pixels, or 0 without a texture
      * @throws IllegalStateException if the surface is closed
      */
     public int height() {
         return (int) call(open -> height);
+    }
+
+    /**
+     * Whether the native library is loaded, so that a host can choose its
+     * presentation path before it has a window to create a surface on. It
+     * loads the library on its first call, as the first surface would. When it
+     * is {@code false}, every construction throws a
+     * {@link SurfaceCreationException} that says where the loader looked and
+     * why each place failed.
+     *
+     * @return {@code true} when the library is loaded
+     */
+    public static boolean isLibraryAvailable() {
+        return LibraryLoader.failure() == null;
     }
 
     /**

@@ -85,28 +85,43 @@ final class LeakWatch {
     }
 
     /**
-     * Names an unclosed surface on the window, for the message of a creation
-     * that failed there: a window takes one swap chain at a time.
+     * Names the surface that still holds the window, for the message of a
+     * creation that the window refused: a window takes one swap chain at a
+     * time. Only a surface that the collector found unreachable is called a
+     * leak; one that may still be in use is called open.
      *
-     * @return the text to append, or {@code ""} when the window has none
+     * @param hwnd the window of the failed creation
+     * @param failure the library's text for the failure
+     * @return the text to append, or {@code ""} when the refusal was not the
+     *     window's or no surface of this class loader holds it
      */
-    static String unclosedOn(long hwnd) {
+    static String holderOf(long hwnd, String failure) {
+        if (!failure.startsWith("CreateSwapChain failed")) {
+            return "";
+        }
+        reportUnreachable();
         Entry found = null;
+        boolean leaked;
         synchronized (UNCLOSED) {
             for (Entry entry : UNCLOSED) {
-                if (entry.hwnd == hwnd) {
+                if (entry.hwnd == hwnd && (found == null || entry.reported)) {
                     found = entry;
-                    break;
                 }
             }
+            leaked = found != null && found.reported;
         }
         if (found == null) {
             return "";
         }
+        String site = found.createdAt == null ? null : "created at " + callerOf(found.createdAt);
+        if (!leaked) {
+            return " (window " + hex(hwnd) + " already has an open FerrowinSurface"
+                    + (site == null ? "" : ", " + site) + ": close it before creating another on this window)";
+        }
         return " (window " + hex(hwnd) + " still has a FerrowinSurface that was not closed, "
-                + (found.createdAt == null ? "set -D" + DEBUG_PROPERTY + "=true to learn where it was created"
-                        : "created at " + callerOf(found.createdAt))
-                + ")";
+                + (site == null ? "set -D" + DEBUG_PROPERTY + "=true to learn where it was created" : site)
+                + "; it became unreachable without close(), and its swap chain keeps the window until the process"
+                + " ends)";
     }
 
     // The parameters let a host find the raw handle, for instance to destroy

@@ -1,11 +1,46 @@
 package qev.tolvek.Kestrane.util;
 
+import java.io.ByteArrayOutputStream;
+import java.io.File;
+import java.io.IOException;
+import java.io.InputStream;
+import java.io.OutputStream;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.FileAlreadyExistsException;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.nio.file.Paths;
+import java.nio.file.StandardCopyOption;
+import java.security.MessageDigest;
+import java.security.NoSuchAlgorithmException;
+import java.util.ArrayList;
+import java.util.Arrays;
+import java.util.List;
+import java.util.Locale;
+
 /**
  * Loads the native library once per class loader and remembers why it could
  * not, so that every later use sees the same reason instead of a
  * {@link NoClassDefFoundError} from a class whose initialiser failed.
+ *
+ * <p>It tries three places in turn: the folder named by the system property
+ * {@value #LIBRARY_PATH_PROPERTY}, {@code System.loadLibrary("ferrowin")},
+ * and the natives jar on the class path. A natives jar holds, under
+ * {@code qev/tolvek/Kestrane/util/natives/<os>-<arch>/}, the list
+ * {@code libraries} (one file name a line, in load order, the library last)
+ * and those files. They are extracted to a per-user cache folder named after
+ * the version and their content hash and loaded from there.
  */
 final class LibraryLoader {
+    /** A folder that holds the library; tried first. */
+    static final String LIBRARY_PATH_PROPERTY = "ferrowin.library.path";
+    /** Where natives from the class path are extracted, in place of the per-user cache folder. */
+    static final String CACHE_DIR_PROPERTY = "ferrowin.cache.dir";
+    /** The folder inside a natives jar; the platform's name follows it. */
+    static final String NATIVES_RESOURCE = "qev/tolvek/Kestrane/util/natives/";
+
+    // Set while FAILURE is computed, so declared before it.
+    private static String loadedFrom;
     private static final Throwable FAILURE = load();
 
     private LibraryLoader() {
@@ -20,16 +55,296 @@ final class LibraryLoader {
         return FAILURE;
     }
 
+    /**
+     * Where the library was loaded from, for a report.
+     *
+     * @return the file, or the {@code System.loadLibrary} call, or
+     *     {@code null} when it was not loaded
+     */
+    static String loadedFrom() {
+        return FAILURE == null ? loadedFrom : null;
+    }
+
+    private static Throwable load() {
+        List<String> tried = new ArrayList<String>();
+        List<Throwable> errors = new ArrayList<Throwable>();
+        if (fromLibraryPathProperty(tried, errors) || fromJavaLibraryPath(tried, errors)
+                || fromClassPath(tried, errors)) {
+            return null;
+        }
+        StringBuilder message = new StringBuilder("ferrowin was not found or would not load; tried ");
+        for (int i = 0; i < tried.size(); ++i) {
+            message.append(i == 0 ? "" : "; ").append(i + 1).append(") ").append(tried.get(i));
+        }
+        UnsatisfiedLinkError failure = new UnsatisfiedLinkError(message.toString());
+        for (Throwable error : errors) {
+            failure.addSuppressed(error);
+        }
+        return failure;
+    }
+
+    private static boolean fromLibraryPathProperty(List<String> tried, List<Throwable> errors) {
+        String folder = System.getProperty(LIBRARY_PATH_PROPERTY);
+        if (folder == null || folder.isEmpty()) {
+            tried.add("-D" + LIBRARY_PATH_PROPERTY + ": not set");
+            return false;
+        }
+        File file = new File(folder, System.mapLibraryName("ferrowin")).getAbsoluteFile();
+        if (!file.isFile()) {
+            tried.add("-D" + LIBRARY_PATH_PROPERTY + ": no file " + file);
+            return false;
+        }
+        return loadFile(file.getPath(), "-D" + LIBRARY_PATH_PROPERTY + ": " + file, tried, errors);
+    }
+
     // A RuntimeException too: a JVM that denies native access throws
     // IllegalCallerException, and a security manager SecurityException.
     // Restricted from JDK 22 on; the host grants native access (README).
     @SuppressWarnings("restricted")
-    private static Throwable load() {
+    private static boolean fromJavaLibraryPath(List<String> tried, List<Throwable> errors) {
         try {
             System.loadLibrary("ferrowin");
-            return null;
+            loadedFrom = "System.loadLibrary(\"ferrowin\")";
+            return true;
         } catch (LinkageError | RuntimeException e) {
-            return e;
+            tried.add("System.loadLibrary(\"ferrowin\"): " + e.getMessage());
+            errors.add(e);
+            return false;
+        }
+    }
+
+    @SuppressWarnings("restricted")
+    private static boolean loadFile(String path, String place, List<String> tried, List<Throwable> errors) {
+        try {
+            System.load(path);
+            loadedFrom = path;
+            return true;
+        } catch (LinkageError | RuntimeException e) {
+            tried.add(place + ": " + e.getMessage());
+            errors.add(e);
+            return false;
+        }
+    }
+
+    private static boolean fromClassPath(List<String> tried, List<Throwable> errors) {
+        String platform = platform();
+        String folder = NATIVES_RESOURCE + platform + "/";
+        String place = "class path (" + folder + ")";
+        List<Native> natives;
+        try {
+            natives = readNatives(folder);
+        } catch (IOException e) {
+            tried.add(place + ": " + e.getMessage());
+            errors.add(e);
+            return false;
+        }
+        if (natives == null) {
+            tried.add(place + ": no natives jar for " + platform + " on the class path");
+            return false;
+        }
+        String version = BuildInfo.VERSION + "-" + contentHash(natives).substring(0, 16);
+        Path cached = cacheFolder().resolve(version);
+        String cacheProblem = extractToCache(natives, cached);
+        Path loadFrom = cached;
+        if (cacheProblem != null) {
+            // The cache cannot take the files: a folder of this process's own.
+            try {
+                loadFrom = Files.createTempDirectory("ferrowin-" + version + "-");
+                for (Native item : natives) {
+                    Path file = loadFrom.resolve(item.name);
+                    Files.write(file, item.bytes);
+                    file.toFile().deleteOnExit();
+                }
+                loadFrom.toFile().deleteOnExit();
+            } catch (IOException e) {
+                tried.add(place + ": " + cacheProblem + "; a temporary folder failed too: " + e);
+                errors.add(e);
+                return false;
+            }
+        }
+        for (Native item : natives) {
+            String prefix = place + " extracted to " + loadFrom.resolve(item.name)
+                    + (cacheProblem == null ? "" : " (" + cacheProblem + ")");
+            if (!loadFile(loadFrom.resolve(item.name).toString(), prefix, tried, errors)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    /** One file of the natives jar. */
+    private static final class Native {
+        final String name;
+        final byte[] bytes;
+        final byte[] sha256;
+
+        Native(String name, byte[] bytes) {
+            this.name = name;
+            this.bytes = bytes;
+            this.sha256 = sha256(bytes);
+        }
+    }
+
+    private static String platform() {
+        String os = System.getProperty("os.name", "").toLowerCase(Locale.ROOT);
+        String arch = System.getProperty("os.arch", "").toLowerCase(Locale.ROOT);
+        String osName = os.startsWith("windows") ? "windows" : os.startsWith("linux") ? "linux" : os.replace(' ', '_');
+        String archName = arch.equals("amd64") || arch.equals("x86_64") ? "x64" : arch;
+        return osName + "-" + archName;
+    }
+
+    // Null when the class path has no natives for this platform.
+    private static List<Native> readNatives(String folder) throws IOException {
+        byte[] list = readResource(folder + "libraries");
+        if (list == null) {
+            return null;
+        }
+        List<Native> natives = new ArrayList<Native>();
+        for (String line : new String(list, StandardCharsets.UTF_8).split("\n")) {
+            String name = line.trim();
+            if (name.isEmpty()) {
+                continue;
+            }
+            if (name.contains("/") || name.contains("\\") || name.startsWith(".")) {
+                throw new IOException(folder + "libraries names " + name + ", which is not a plain file name");
+            }
+            byte[] bytes = readResource(folder + name);
+            if (bytes == null) {
+                throw new IOException(folder + "libraries names " + name + ", which the jar lacks");
+            }
+            natives.add(new Native(name, bytes));
+        }
+        if (natives.isEmpty()) {
+            throw new IOException(folder + "libraries names no file");
+        }
+        return natives;
+    }
+
+    private static byte[] readResource(String name) throws IOException {
+        ClassLoader loader = LibraryLoader.class.getClassLoader();
+        InputStream in = loader == null ? ClassLoader.getSystemResourceAsStream(name) : loader.getResourceAsStream(name);
+        if (in == null) {
+            return null;
+        }
+        try {
+            ByteArrayOutputStream out = new ByteArrayOutputStream();
+            byte[] buffer = new byte[65536];
+            for (int n; (n = in.read(buffer)) > 0;) {
+                out.write(buffer, 0, n);
+            }
+            return out.toByteArray();
+        } finally {
+            in.close();
+        }
+    }
+
+    private static Path cacheFolder() {
+        String configured = System.getProperty(CACHE_DIR_PROPERTY);
+        if (configured != null && !configured.isEmpty()) {
+            return Paths.get(configured).toAbsolutePath();
+        }
+        String home = System.getProperty("user.home", ".");
+        if (platform().startsWith("windows")) {
+            String localAppData = System.getenv("LOCALAPPDATA");
+            Path base = localAppData != null && !localAppData.isEmpty() ? Paths.get(localAppData)
+                    : Paths.get(home, "AppData", "Local");
+            return base.resolve("ferrowin").resolve("natives").toAbsolutePath();
+        }
+        String xdgCache = System.getenv("XDG_CACHE_HOME");
+        Path base = xdgCache != null && !xdgCache.isEmpty() ? Paths.get(xdgCache) : Paths.get(home, ".cache");
+        return base.resolve("ferrowin").resolve("natives").toAbsolutePath();
+    }
+
+    /**
+     * Puts each file into the cache folder unless a copy with the same
+     * content is there. A file once in place is never written again: another
+     * JVM may have it loaded (Windows refuses to replace a loaded DLL, and
+     * Linux would map the new bytes into nobody). Each file is written whole
+     * under a name of its own and then linked or moved to its name in one
+     * step, so no JVM ever sees part of one.
+     *
+     * @return {@code null} when every file is in place, else why not
+     */
+    private static String extractToCache(List<Native> natives, Path folder) {
+        for (Native item : natives) {
+            Path target = folder.resolve(item.name);
+            try {
+                if (!Files.exists(target)) {
+                    Files.createDirectories(folder);
+                    place(item, target);
+                }
+                if (!Arrays.equals(sha256(Files.readAllBytes(target)), item.sha256)) {
+                    return target + " is there but its content differs from the jar's; it was left alone";
+                }
+            } catch (IOException | RuntimeException e) {
+                return "the cache folder could not take " + target + ": " + e;
+            }
+        }
+        return null;
+    }
+
+    private static void place(Native item, Path target) throws IOException {
+        Path part = Files.createTempFile(target.getParent(), item.name + ".", ".part");
+        try {
+            OutputStream out = Files.newOutputStream(part);
+            try {
+                out.write(item.bytes);
+            } finally {
+                out.close();
+            }
+            try {
+                // A hard link never replaces a file that another JVM put there first.
+                Files.createLink(target, part);
+            } catch (FileAlreadyExistsException e) {
+                return;
+            } catch (UnsupportedOperationException | IOException e) {
+                moveUnlessPresent(part, target);
+            }
+        } finally {
+            Files.deleteIfExists(part);
+        }
+    }
+
+    // Where the file system has no hard links. Windows refuses to move over a
+    // DLL in use, and should another JVM win the race on Linux, the rename
+    // puts the same bytes under the name and leaves its mapped file as it is.
+    private static void moveUnlessPresent(Path part, Path target) throws IOException {
+        if (Files.exists(target)) {
+            return;
+        }
+        try {
+            Files.move(part, target, StandardCopyOption.ATOMIC_MOVE);
+        } catch (IOException e) {
+            if (!Files.exists(target)) {
+                throw e;
+            }
+        }
+    }
+
+    private static String contentHash(List<Native> natives) {
+        MessageDigest digest = newSha256();
+        for (Native item : natives) {
+            digest.update(item.name.getBytes(StandardCharsets.UTF_8));
+            digest.update((byte) 0);
+            digest.update(item.sha256);
+        }
+        StringBuilder hex = new StringBuilder();
+        for (byte b : digest.digest()) {
+            hex.append(String.format(Locale.ROOT, "%02x", b & 0xff));
+        }
+        return hex.toString();
+    }
+
+    private static byte[] sha256(byte[] bytes) {
+        return newSha256().digest(bytes);
+    }
+
+    private static MessageDigest newSha256() {
+        try {
+            return MessageDigest.getInstance("SHA-256");
+        } catch (NoSuchAlgorithmException e) {
+            // Every Java platform has to provide SHA-256.
+            throw new IllegalStateException(e);
         }
     }
 }

@@ -69,11 +69,43 @@ class FerrowinSurfaceTest extends SimulatedPlatformTest {
             assertFalse(surface.resize(640, 480));
             assertEquals(0, surface.interopTexture());
             assertEquals(0, surface.sharedTextureHandle());
+            // The size of the texture it has, not of the one asked for.
+            assertEquals(0, surface.width());
+            assertEquals(0, surface.height());
             assertFalse(surface.present());
 
             assertTrue(surface.resize(640, 480));
             assertNotEquals(0, surface.sharedTextureHandle());
+            assertEquals(640, surface.width());
+            assertEquals(480, surface.height());
             assertTrue(surface.present());
+
+            assertFalse(surface.resize(16385, 480));
+            assertEquals(0, surface.width());
+            assertEquals(0, surface.height());
+        }
+    }
+
+    // The other surface is open, not leaked: the message tells the host to
+    // close it, and says nothing of the collector.
+    @ParameterizedTest(name = "debug switch {0}")
+    @CsvSource({"false", "true"})
+    void aSecondSurfaceOnTheWindowIsRefusedWithTheReason(boolean debug) throws SurfaceCreationException {
+        System.setProperty(LeakWatch.DEBUG_PROPERTY, Boolean.toString(debug));
+        try (FerrowinSurface first = open(320, 240)) {
+            SurfaceCreationException thrown = assertThrows(SurfaceCreationException.class, () -> open(320, 240));
+            String expected = "CreateSwapChain failed: HRESULT 0x80070005 (window 0x10010 already has an open"
+                    + " FerrowinSurface" + (debug ? ", created at " + getClass().getName() + ".open(" : ": close it");
+            assertTrue(thrown.getMessage().startsWith(expected), thrown.getMessage());
+            assertTrue(thrown.getMessage().endsWith(": close it before creating another on this window)"),
+                    thrown.getMessage());
+            assertFalse(thrown.getMessage().contains("not closed"), thrown.getMessage());
+            assertTrue(first.present());
+        } finally {
+            System.clearProperty(LeakWatch.DEBUG_PROPERTY);
+        }
+        try (FerrowinSurface again = open(320, 240)) {
+            assertTrue(again.present());
         }
     }
 

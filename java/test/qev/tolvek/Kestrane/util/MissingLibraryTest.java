@@ -1,5 +1,6 @@
 package qev.tolvek.Kestrane.util;
 
+import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertInstanceOf;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
@@ -26,8 +27,19 @@ class MissingLibraryTest {
             assertTrue(message.startsWith("the ferrowin library could not be loaded: java.lang.UnsatisfiedLinkError: "),
                     "attempt " + attempt + ": " + message);
             assertTrue(message.contains("ferrowin in java.library.path"), message);
+            // Every place, and why it failed there.
+            assertTrue(message.contains("; tried 1) -Dferrowin.library.path: no file "), message);
+            assertTrue(message.contains("; 2) System.loadLibrary(\"ferrowin\"): no ferrowin in java.library.path"),
+                    message);
+            assertTrue(message.contains("; 3) class path (qev/tolvek/Kestrane/util/natives/linux-x64/): no natives jar"
+                    + " for linux-x64 on the class path"), message);
             assertInstanceOf(UnsatisfiedLinkError.class, thrown.getCause());
         }
+    }
+
+    @Test
+    void theLibraryIsReportedUnavailable() {
+        assertFalse(FerrowinSurface.isLibraryAvailable());
     }
 
     @Test
