@@ -1,5 +1,10 @@
 #include "expectations.h"
 
+#include <dxgi1_6.h>
+
+#include <math.h>
+#include <stdlib.h>
+
 #include <regex>
 
 #include "program.h"
@@ -76,6 +81,115 @@ std::string sharedHandleMismatch(jlong context, HANDLE previous)
     return matches ? std::string() : "the handle was not handed out for the lent texture";
 }
 
+namespace {
+
+// Windows presents sRGB from the 8-bit formats and scRGB from format 10 on
+// any display, and HDR10 exactly when the display is in HDR mode.
+std::string windowsPresentMismatch(DXGI_FORMAT format, bool presentable)
+{
+    if (implementation != Implementation::Windows)
+        return std::string();
+    const bool expected = format != DXGI_FORMAT_R10G10B10A2_UNORM || display.hdr();
+    if (presentable == expected)
+        return std::string();
+    if (format == DXGI_FORMAT_R10G10B10A2_UNORM)
+        return display.hdr() ? "the display is in HDR mode, yet HDR10 is not presentable"
+                             : "the display is not in HDR mode, yet HDR10 is presentable";
+    return "Windows presents this format's colour space on any display, yet it is not presentable";
+}
+
+int level(float value)
+{
+    const float clamped = value < 0.0f ? 0.0f : value > 1.0f ? 1.0f : value;
+    return static_cast<int>(clamped * 255.0f + 0.5f);
+}
+
+float srgbEncoded(float linear)
+{
+    const float clamped = linear < 0.0f ? 0.0f : linear > 1.0f ? 1.0f : linear;
+    return clamped <= 0.0031308f ? clamped * 12.92f : 1.055f * powf(clamped, 1.0f / 2.4f) - 0.055f;
+}
+
+bool tonemapped(DXGI_FORMAT format)
+{
+    return implementation == Implementation::Windows && display.hdr() &&
+           (format == DXGI_FORMAT_R16G16B16A16_FLOAT || format == DXGI_FORMAT_R10G10B10A2_UNORM);
+}
+
+// Black stays black through any tone mapping; a lit level stays well above it.
+const int kBlackAtMost = 24;
+
+} // namespace
+
+DisplayState display;
+
+IDXGIAdapter* adapterOf(ID3D11Device* device, HRESULT* result)
+{
+    IDXGIDevice* dxgiDevice = nullptr;
+    IDXGIAdapter* adapter = nullptr;
+    *result = device->QueryInterface(IID_IDXGIDevice, reinterpret_cast<void**>(&dxgiDevice));
+    if (SUCCEEDED(*result))
+        *result = dxgiDevice->GetAdapter(&adapter);
+    release(dxgiDevice);
+    return SUCCEEDED(*result) ? adapter : nullptr;
+}
+
+bool learnDisplay(ID3D11Device* device, POINT at, std::string* whyNot)
+{
+    HRESULT hr = S_OK;
+    IDXGIAdapter* adapter = adapterOf(device, &hr);
+    if (!adapter) {
+        *whyNot = "the device's adapter: " + hresultText(hr);
+        return false;
+    }
+    const HMONITOR monitor = MonitorFromPoint(at, MONITOR_DEFAULTTOPRIMARY);
+    *whyNot = "no output of the adapter shows the test windows";
+    IDXGIOutput* output = nullptr;
+    for (UINT index = 0; !display.known && adapter->EnumOutputs(index, &output) == S_OK; ++index) {
+        IDXGIOutput6* output6 = nullptr;
+        hr = output->QueryInterface(IID_IDXGIOutput6, reinterpret_cast<void**>(&output6));
+        DXGI_OUTPUT_DESC1 desc = {};
+        if (SUCCEEDED(hr))
+            hr = output6->GetDesc1(&desc);
+        if (FAILED(hr))
+            *whyNot = "IDXGIOutput6::GetDesc1: " + hresultText(hr);
+        else if (desc.Monitor == monitor) {
+            display.known = true;
+            for (const WCHAR* c = desc.DeviceName; *c; ++c)
+                display.name += *c < 128 ? static_cast<char>(*c) : '?';
+            display.colorSpace = desc.ColorSpace;
+            display.bitsPerColor = desc.BitsPerColor;
+            display.maxLuminance = desc.MaxLuminance;
+        }
+        release(output6);
+        release(output);
+    }
+    release(adapter);
+    if (display.known)
+        whyNot->clear();
+    return display.known;
+}
+
+Rgb expectedOnScreen(const LinearColor& written, DXGI_FORMAT format)
+{
+    if (implementation == Implementation::Windows && format == DXGI_FORMAT_R16G16B16A16_FLOAT && !display.hdr())
+        return Rgb{level(srgbEncoded(written.r)), level(srgbEncoded(written.g)), level(srgbEncoded(written.b))};
+    return Rgb{level(written.r), level(written.g), level(written.b)};
+}
+
+bool shownAs(const Rgb& seen, const Rgb& expected, DXGI_FORMAT format)
+{
+    if (tonemapped(format)) {
+        auto lit = [](int value) { return value > kBlackAtMost; };
+        if (format == DXGI_FORMAT_R10G10B10A2_UNORM)
+            return lit(seen.r + seen.g + seen.b) == lit(expected.r + expected.g + expected.b);
+        return lit(seen.r) == lit(expected.r) && lit(seen.g) == lit(expected.g) && lit(seen.b) == lit(expected.b);
+    }
+    const int tolerance = 12;
+    return abs(seen.r - expected.r) <= tolerance && abs(seen.g - expected.g) <= tolerance &&
+           abs(seen.b - expected.b) <= tolerance;
+}
+
 std::string colorSpaceMismatch(const std::vector<library_watch::ColorSpaceQuery>& queries,
                                const std::vector<library_watch::ColorSpaceChange>& changes, DXGI_FORMAT format)
 {
@@ -88,6 +202,10 @@ std::string colorSpaceMismatch(const std::vector<library_watch::ColorSpaceQuery>
                std::to_string(expected);
     const bool presentable =
         SUCCEEDED(query.result) && (query.support & DXGI_SWAP_CHAIN_COLOR_SPACE_SUPPORT_FLAG_PRESENT);
+    const std::string windowsWrong = windowsPresentMismatch(format, presentable);
+    if (!windowsWrong.empty())
+        return windowsWrong + ": CheckColorSpaceSupport gave " + hresultText(query.result) + ", support " +
+               std::to_string(query.support);
     if (!presentable)
         return changes.empty() ? std::string()
                                : "SetColorSpace1 was called though CheckColorSpaceSupport gave " +
@@ -174,6 +292,7 @@ jlong createOrFail(const std::string& name, HWND window, int width, int height, 
         check(false, name + ": nCreate", quoted(lastErrorText()));
         leftBehind(*opened);
     }
+
     return context;
 }
 

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "ferrowin.h"
+#include "host_window.h"
 #include "library_watch.h"
+#include "texels.h"
 
 struct FormatCase {
     DXGI_FORMAT format;
@@ -21,6 +23,36 @@ struct FormatCase {
 
 extern const FormatCase kFormats[4];
 const FormatCase& formatCase(DXGI_FORMAT format);
+
+// The display the test windows lie on, as DXGI describes its output.
+struct DisplayState {
+    bool known = false;
+    std::string name;
+    DXGI_COLOR_SPACE_TYPE colorSpace = DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P709;
+    unsigned bitsPerColor = 0;
+    float maxLuminance = 0.0f;
+    // Windows' desktop is in HDR mode: its output composes in HDR10.
+    bool hdr() const { return known && colorSpace == DXGI_COLOR_SPACE_RGB_FULL_G2084_NONE_P2020; }
+};
+extern DisplayState display;
+
+// The adapter `device` runs on, with a reference; null with `result`.
+IDXGIAdapter* adapterOf(ID3D11Device* device, HRESULT* result);
+
+// Reads `display` from the output of `device`'s adapter that shows the screen
+// point `at` (IDXGIOutput6::GetDesc1); says why where it cannot.
+bool learnDisplay(ID3D11Device* device, POINT at, std::string* whyNot);
+
+// How the screen shows `written`, a value of a swap chain of `format`: on
+// wine and DXVK every format's value x 255; on Windows the desktop
+// compositor turns format 10's linear scRGB into the SDR display's sRGB
+// encoding, and format 24 is shown as it is unless the display is in HDR.
+Rgb expectedOnScreen(const LinearColor& written, DXGI_FORMAT format);
+// Whether `seen` is `expected` from expectedOnScreen. Where an HDR display
+// tone-maps formats 10 and 24, the level on the screen is the compositor's
+// own, so only black and lit are told apart (per channel for format 10,
+// whose primaries are the screen's; the whole pixel for format 24's BT.2020).
+bool shownAs(const Rgb& seen, const Rgb& expected, DXGI_FORMAT format);
 
 // Empty when the texture is the interop texture of that size and format.
 std::string textureMismatch(ID3D11Texture2D* texture, int width, int height, DXGI_FORMAT format);
@@ -56,6 +88,7 @@ void checkDestroyLeavesNothing(jlong context, library_watch::Opened opened, cons
 
 // nCreate on `window`, with what it opened taken from the watch; a failure
 // is the failed check `name` and leaves nothing open.
+
 jlong createOrFail(const std::string& name, HWND window, int width, int height, DXGI_FORMAT format, bool tearing,
                    library_watch::Opened* opened);
 

@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "field_report.h"
 #include "library_watch.h"
 #include "picture.h"
 #include "program.h"
@@ -23,6 +24,11 @@ int main()
     SetUnhandledExceptionFilter(reportCrash);
     signal(SIGABRT, reportAbort);
     setvbuf(stdout, nullptr, _IOLBF, 1 << 12);
+    // Screen pixels, not the scaled ones Windows shows a program that says
+    // nothing about DPI: windows and read-backs are laid out in pixels.
+    SetProcessDPIAware();
+    std::string where;
+    const bool reporting = openFieldReport(&where);
 
     ID3D11DeviceContext* ownImmediate = nullptr;
     const HRESULT deviceResult =
@@ -33,9 +39,12 @@ int main()
                 wine_stand_ins::hresultText(deviceResult) + ")");
     std::string why;
     implementation = loadedImplementation(&why);
-    printf("implementation: %s\n", implementationName(implementation));
+    printLine(std::string("implementation: ") + implementationName(implementation));
     note("%s", why.c_str());
     check(implementation != Implementation::Unknown, "the Direct3D 11 in use is one this program knows", why);
+    note("report: %s", reporting ? (where + "report.txt").c_str() : where.c_str());
+    noteVersions(ownDevice);
+    noteDisplay();
 
     if (implementation == Implementation::Wined3d)
         note("wined3d does not show the first frame presented on a new window: each test window first shows one "
@@ -85,6 +94,7 @@ int main()
     checkCreationSizes();
     checkResizeSizes();
     checkBogusFormats();
+
     checkFailures();
 
     release(ownImmediate);

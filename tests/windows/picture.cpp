@@ -1,10 +1,11 @@
 #include "picture.h"
 
 #include <stdio.h>
-#include <stdlib.h>
 
 #include <vector>
 
+#include "expectations.h"
+#include "field_report.h"
 #include "program.h"
 
 const float kBandLevels[4] = {0.0f, 1.0f / 3.0f, 2.0f / 3.0f, 1.0f};
@@ -13,19 +14,6 @@ namespace {
 
 int generations = 0;
 int mostAttempts = 0;
-
-Rgb displayed(const LinearColor& color)
-{
-    auto level = [](float value) { return static_cast<int>(value * 255.0f + 0.5f); };
-    return Rgb{level(color.r), level(color.g), level(color.b)};
-}
-
-bool closeTo(const Rgb& seen, const Rgb& expected)
-{
-    const int tolerance = 12;
-    return abs(seen.r - expected.r) <= tolerance && abs(seen.g - expected.g) <= tolerance &&
-           abs(seen.b - expected.b) <= tolerance;
-}
 
 std::string colorText(const Rgb& color)
 {
@@ -80,10 +68,11 @@ std::string pictureMismatch(const WindowPicture& picture, const Frame& frame)
     probes.push_back(Probe{right, top, frame.height - 1, frame.width - 1});
 
     for (const Probe& probe : probes) {
-        const Rgb expected = displayed(bandColor(bandOf(probe.textureRow, frame.height),
-                                                 bandOf(probe.textureColumn, frame.width), frame.generation));
+        const Rgb expected = expectedOnScreen(bandColor(bandOf(probe.textureRow, frame.height),
+                                                        bandOf(probe.textureColumn, frame.width), frame.generation),
+                                              frame.format);
         const Rgb seen = picture.at(probe.x, probe.y);
-        if (!closeTo(seen, expected)) {
+        if (!shownAs(seen, expected, frame.format)) {
             return "window pixel (" + std::to_string(probe.x) + "," + std::to_string(probe.y) + ") of " +
                    std::to_string(picture.width) + "x" + std::to_string(picture.height) + " shows " + colorText(seen) +
                    ", texel (column " + std::to_string(probe.textureColumn) + ", row " +
@@ -128,6 +117,7 @@ bool uploadPattern(jlong context, Frame* frame, std::string* whyNot)
     frame->width = static_cast<int>(desc.Width);
     frame->height = static_cast<int>(desc.Height);
     frame->generation = nextGeneration();
+    frame->format = desc.Format;
     TexelRows rows(desc.Format, frame->width, frame->height);
     for (int row = 0; row < frame->height; ++row) {
         for (int column = 0; column < frame->width; ++column)
@@ -149,10 +139,10 @@ std::string windowMismatch(const HostWindow& window, ID3D11Device* device, const
 {
     finishGpuWork(device);
     std::string mismatch;
+    WindowPicture picture;
     const ULONGLONG deadline = GetTickCount64() + 5000;
     for (int attempt = 1; attempt == 1 || GetTickCount64() < deadline; ++attempt) {
         pumpMessages();
-        WindowPicture picture;
         if (!window.capture(&picture)) {
             mismatch = "the window's client area could not be read from the screen";
         } else {
@@ -160,11 +150,13 @@ std::string windowMismatch(const HostWindow& window, ID3D11Device* device, const
             if (mismatch.empty()) {
                 if (attempt > mostAttempts)
                     mostAttempts = attempt;
+                keepScreenshot(picture, frame.format, mismatch);
                 return mismatch;
             }
         }
         Sleep(20);
     }
+    keepScreenshot(picture, frame.format, mismatch);
     return mismatch;
 }
 

@@ -19,6 +19,8 @@ struct Frame {
     int width = 0;
     int height = 0;
     int generation = 0;
+    // The swap chain's, which decides how the screen shows its levels.
+    DXGI_FORMAT format = DXGI_FORMAT_UNKNOWN;
 };
 
 extern const float kBandLevels[4];

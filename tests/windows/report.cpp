@@ -3,6 +3,8 @@
 #include <stdarg.h>
 #include <stdio.h>
 
+#include "field_report.h"
+
 std::string currentStep = "start-up";
 
 namespace {
@@ -10,60 +12,71 @@ namespace {
 int passed = 0;
 int failed = 0;
 
-void flushAll()
+std::string formatted(const char* format, va_list args)
 {
-    fflush(stdout);
-    fflush(stderr);
+    va_list measure;
+    va_copy(measure, args);
+    const int length = vsnprintf(nullptr, 0, format, measure);
+    va_end(measure);
+    if (length <= 0)
+        return std::string();
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    vsnprintf(&text[0], text.size(), format, args);
+    text.resize(static_cast<size_t>(length));
+    return text;
 }
 
 } // namespace
+
+void printLine(const std::string& text)
+{
+    printf("%s\n", text.c_str());
+    fflush(stdout);
+    fflush(stderr);
+    fieldReportLine(text);
+}
 
 void check(bool ok, const std::string& what, const std::string& detail)
 {
     if (ok) {
         ++passed;
-        printf("ok - %s\n", what.c_str());
+        printLine("ok - " + what);
     } else {
         ++failed;
-        printf("FAILED - %s%s%s\n", what.c_str(), detail.empty() ? "" : ": ", detail.c_str());
+        printLine("FAILED - " + what + (detail.empty() ? "" : ": ") + detail);
     }
-    flushAll();
 }
 
 void note(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    printf("# ");
-    vprintf(format, args);
-    printf("\n");
+    const std::string text = formatted(format, args);
     va_end(args);
-    flushAll();
+    printLine("# " + text);
 }
 
 void skipCheck(const std::string& what, const std::string& reason)
 {
-    printf("skip - %s: %s\n", what.c_str(), reason.c_str());
-    flushAll();
+    printLine("skip - " + what + ": " + reason);
 }
 
 void lacking(const std::string& what, const std::string& shownBy)
 {
-    printf("# lacking: %s (%s)\n", what.c_str(), shownBy.c_str());
-    flushAll();
+    printLine("# lacking: " + what + " (" + shownBy + ")");
 }
 
 int finish()
 {
-    printf("%d passed, %d failed\n", passed, failed);
-    flushAll();
+    printLine(std::to_string(passed) + " passed, " + std::to_string(failed) + " failed");
+    closeFieldReport(passed, failed);
     return failed == 0 ? 0 : 1;
 }
 
 void skipAll(const std::string& reason)
 {
-    printf("SKIPPED: %s\n", reason.c_str());
-    flushAll();
+    printLine("SKIPPED: " + reason);
+    closeFieldReport(passed, failed);
     ExitProcess(77);
 }
 

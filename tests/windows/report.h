@@ -1,6 +1,6 @@
 // One line per check and a closing tally, the only output the program's
 // runner reads: "ok - ", "FAILED - ", "skip - ", "# " notes, and
-// "N passed, M failed" last.
+// "N passed, M failed" last. Every line also goes into the field report.
 #pragma once
 
 #include <windows.h>
@@ -10,6 +10,8 @@
 // What the program is doing, named again if the process crashes there.
 extern std::string currentStep;
 
+// One line as it is, on stdout and into the field report.
+void printLine(const std::string& text);
 void check(bool ok, const std::string& what, const std::string& detail = std::string());
 void note(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void skipCheck(const std::string& what, const std::string& reason);

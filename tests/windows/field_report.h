@@ -1,0 +1,34 @@
+// What a user attaches to a bug report: a folder ferrowin-check-report in
+// the current directory (beside the program where that cannot be written;
+// under wine-run ferrowin-check-report-<FERROWIN_D3D>)
+// with report.txt, every line the program prints, then what the platform
+// lacked and the tally; and PNGs of frames as the screen showed them.
+#pragma once
+
+#include <windows.h>
+#include <d3d11.h>
+
+#include <string>
+
+#include "host_window.h"
+
+// Makes the folder, drops the PNGs of an earlier run and starts report.txt;
+// `where` gets the folder, or why there is none.
+bool openFieldReport(std::string* where);
+// One line as the program printed it.
+void fieldReportLine(const std::string& text);
+// Ends report.txt with what the platform lacked, the screenshots and the tally.
+void closeFieldReport(int passed, int failed);
+
+// The versions a bug report needs, as notes: Windows, the adapter and its
+// driver, d3d11.dll and dxgi.dll as loaded, ferrowin.dll beside the program.
+void noteVersions(ID3D11Device* device);
+
+// The display the test windows lie on: its colour space, which decides on
+// Windows how formats 10 and 24 show, as a note.
+void noteDisplay();
+
+// A frame read from the screen, kept as a PNG when it is the first that
+// showed for its swap chain format, or one of the first that did not
+// (`mismatch` not empty).
+void keepScreenshot(const WindowPicture& picture, DXGI_FORMAT format, const std::string& mismatch);
