@@ -134,37 +134,60 @@ IDXGIAdapter* adapterOf(ID3D11Device* device, HRESULT* result)
     return SUCCEEDED(*result) ? adapter : nullptr;
 }
 
+namespace {
+
+// Whether `output` is the one showing `monitor`; then `display` is read.
+bool readDisplay(IDXGIOutput* output, HMONITOR monitor, std::string* whyNot)
+{
+    IDXGIOutput6* output6 = nullptr;
+    HRESULT hr = output->QueryInterface(IID_IDXGIOutput6, reinterpret_cast<void**>(&output6));
+    DXGI_OUTPUT_DESC1 desc = {};
+    if (SUCCEEDED(hr))
+        hr = output6->GetDesc1(&desc);
+    release(output6);
+    if (FAILED(hr)) {
+        *whyNot = "IDXGIOutput6::GetDesc1: " + hresultText(hr);
+        return false;
+    }
+    if (desc.Monitor != monitor)
+        return false;
+    display.known = true;
+    for (const WCHAR* c = desc.DeviceName; *c; ++c)
+        display.name += *c < 128 ? static_cast<char>(*c) : '?';
+    display.colorSpace = desc.ColorSpace;
+    display.bitsPerColor = desc.BitsPerColor;
+    display.maxLuminance = desc.MaxLuminance;
+    return true;
+}
+
+} // namespace
+
+// On a machine with two adapters the screen may hang on the one the device
+// does not run on, so every adapter of the factory is asked.
 bool learnDisplay(ID3D11Device* device, POINT at, std::string* whyNot)
 {
     HRESULT hr = S_OK;
-    IDXGIAdapter* adapter = adapterOf(device, &hr);
-    if (!adapter) {
-        *whyNot = "the device's adapter: " + hresultText(hr);
+    IDXGIAdapter* own = adapterOf(device, &hr);
+    IDXGIFactory1* factory = nullptr;
+    if (own)
+        hr = own->GetParent(IID_IDXGIFactory1, reinterpret_cast<void**>(&factory));
+    release(own);
+    if (FAILED(hr) || !factory) {
+        *whyNot = "the device's adapter and factory: " + hresultText(hr);
         return false;
     }
     const HMONITOR monitor = MonitorFromPoint(at, MONITOR_DEFAULTTOPRIMARY);
-    *whyNot = "no output of the adapter shows the test windows";
-    IDXGIOutput* output = nullptr;
-    for (UINT index = 0; !display.known && adapter->EnumOutputs(index, &output) == S_OK; ++index) {
-        IDXGIOutput6* output6 = nullptr;
-        hr = output->QueryInterface(IID_IDXGIOutput6, reinterpret_cast<void**>(&output6));
-        DXGI_OUTPUT_DESC1 desc = {};
-        if (SUCCEEDED(hr))
-            hr = output6->GetDesc1(&desc);
-        if (FAILED(hr))
-            *whyNot = "IDXGIOutput6::GetDesc1: " + hresultText(hr);
-        else if (desc.Monitor == monitor) {
-            display.known = true;
-            for (const WCHAR* c = desc.DeviceName; *c; ++c)
-                display.name += *c < 128 ? static_cast<char>(*c) : '?';
-            display.colorSpace = desc.ColorSpace;
-            display.bitsPerColor = desc.BitsPerColor;
-            display.maxLuminance = desc.MaxLuminance;
+    *whyNot = "no output of any adapter shows the test windows";
+    IDXGIAdapter1* adapter = nullptr;
+    for (UINT a = 0; !display.known && factory->EnumAdapters1(a, &adapter) == S_OK; ++a) {
+        IDXGIOutput* output = nullptr;
+        for (UINT o = 0; !display.known && adapter->EnumOutputs(o, &output) == S_OK; ++o) {
+            readDisplay(output, monitor, whyNot);
+            release(output);
         }
-        release(output6);
-        release(output);
+        release(adapter);
     }
-    release(adapter);
+    release(factory);
     if (display.known)
         whyNot->clear();
     return display.known;
