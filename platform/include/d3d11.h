@@ -42,6 +42,48 @@ typedef D3D_PRIMITIVE_TOPOLOGY D3D11_PRIMITIVE_TOPOLOGY;
 #define D3D11_REQ_TEXTURE2D_U_OR_V_DIMENSION 16384
 #define D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT 8
 #define D3D11_COMMONSHADER_INPUT_RESOURCE_SLOT_COUNT 128
+#define D3D11_COMMONSHADER_SAMPLER_SLOT_COUNT 16
+#define D3D11_SO_BUFFER_SLOT_COUNT 4
+#define D3D11_FLOAT32_MAX (3.402823466e+38f)
+
+enum D3D11_FILTER : INT {
+    D3D11_FILTER_MIN_MAG_MIP_POINT = 0,
+    D3D11_FILTER_MIN_MAG_MIP_LINEAR = 0x15,
+    D3D11_FILTER_ANISOTROPIC = 0x55,
+    D3D11_FILTER_COMPARISON_MIN_MAG_MIP_POINT = 0x80,
+};
+
+enum D3D11_TEXTURE_ADDRESS_MODE : INT {
+    D3D11_TEXTURE_ADDRESS_WRAP = 1,
+    D3D11_TEXTURE_ADDRESS_MIRROR = 2,
+    D3D11_TEXTURE_ADDRESS_CLAMP = 3,
+    D3D11_TEXTURE_ADDRESS_BORDER = 4,
+    D3D11_TEXTURE_ADDRESS_MIRROR_ONCE = 5,
+};
+
+enum D3D11_COMPARISON_FUNC : INT {
+    D3D11_COMPARISON_NEVER = 1,
+    D3D11_COMPARISON_LESS = 2,
+    D3D11_COMPARISON_EQUAL = 3,
+    D3D11_COMPARISON_LESS_EQUAL = 4,
+    D3D11_COMPARISON_GREATER = 5,
+    D3D11_COMPARISON_NOT_EQUAL = 6,
+    D3D11_COMPARISON_GREATER_EQUAL = 7,
+    D3D11_COMPARISON_ALWAYS = 8,
+};
+
+struct D3D11_SAMPLER_DESC {
+    D3D11_FILTER Filter;
+    D3D11_TEXTURE_ADDRESS_MODE AddressU;
+    D3D11_TEXTURE_ADDRESS_MODE AddressV;
+    D3D11_TEXTURE_ADDRESS_MODE AddressW;
+    FLOAT MipLODBias;
+    UINT MaxAnisotropy;
+    D3D11_COMPARISON_FUNC ComparisonFunc;
+    FLOAT BorderColor[4];
+    FLOAT MinLOD;
+    FLOAT MaxLOD;
+};
 
 struct D3D11_TEXTURE2D_DESC {
     UINT Width;
@@ -85,8 +127,17 @@ struct ID3D11View : ID3D11DeviceChild {};
 struct ID3D11ShaderResourceView : ID3D11View {};
 struct ID3D11RenderTargetView : ID3D11View {};
 struct ID3D11DepthStencilView : ID3D11View {};
+struct ID3D11Buffer : ID3D11Resource {};
 struct ID3D11VertexShader : ID3D11DeviceChild {};
+struct ID3D11HullShader : ID3D11DeviceChild {};
+struct ID3D11DomainShader : ID3D11DeviceChild {};
+struct ID3D11GeometryShader : ID3D11DeviceChild {};
 struct ID3D11PixelShader : ID3D11DeviceChild {};
+struct ID3D11SamplerState : ID3D11DeviceChild {};
+struct ID3D11RasterizerState : ID3D11DeviceChild {};
+struct ID3D11BlendState : ID3D11DeviceChild {};
+struct ID3D11DepthStencilState : ID3D11DeviceChild {};
+struct ID3D11Predicate : ID3D11DeviceChild {};
 struct ID3D11InputLayout : ID3D11DeviceChild {};
 struct ID3D11ClassLinkage : ID3D11DeviceChild {};
 struct ID3D11ClassInstance : ID3D11DeviceChild {};
@@ -109,6 +160,23 @@ struct ID3D11DeviceContext : ID3D11DeviceChild {
     virtual void STDMETHODCALLTYPE RSSetViewports(UINT numViewports, const D3D11_VIEWPORT* viewports) = 0;
     virtual void STDMETHODCALLTYPE ClearState() = 0;
     virtual void STDMETHODCALLTYPE Flush() = 0;
+    virtual void STDMETHODCALLTYPE PSSetSamplers(UINT startSlot, UINT numSamplers,
+                                                 ID3D11SamplerState* const* samplers) = 0;
+    virtual void STDMETHODCALLTYPE HSSetShader(ID3D11HullShader* shader, ID3D11ClassInstance* const* classInstances,
+                                               UINT numClassInstances) = 0;
+    virtual void STDMETHODCALLTYPE DSSetShader(ID3D11DomainShader* shader,
+                                               ID3D11ClassInstance* const* classInstances,
+                                               UINT numClassInstances) = 0;
+    virtual void STDMETHODCALLTYPE GSSetShader(ID3D11GeometryShader* shader,
+                                               ID3D11ClassInstance* const* classInstances,
+                                               UINT numClassInstances) = 0;
+    virtual void STDMETHODCALLTYPE SOSetTargets(UINT numBuffers, ID3D11Buffer* const* targets,
+                                                const UINT* offsets) = 0;
+    virtual void STDMETHODCALLTYPE RSSetState(ID3D11RasterizerState* state) = 0;
+    virtual void STDMETHODCALLTYPE OMSetBlendState(ID3D11BlendState* state, const FLOAT blendFactor[4],
+                                                   UINT sampleMask) = 0;
+    virtual void STDMETHODCALLTYPE OMSetDepthStencilState(ID3D11DepthStencilState* state, UINT stencilRef) = 0;
+    virtual void STDMETHODCALLTYPE SetPredication(ID3D11Predicate* predicate, BOOL predicateValue) = 0;
 };
 
 struct ID3D11Device : IUnknown {
@@ -127,6 +195,9 @@ struct ID3D11Device : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE CreatePixelShader(const void* bytecode, SIZE_T bytecodeLength,
                                                         ID3D11ClassLinkage* classLinkage,
                                                         ID3D11PixelShader** shader) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateSamplerState(const D3D11_SAMPLER_DESC* desc,
+                                                         ID3D11SamplerState** samplerState) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetDeviceRemovedReason() = 0;
 };
 
 PLATFORM_API HRESULT WINAPI D3D11CreateDevice(IDXGIAdapter* adapter, D3D_DRIVER_TYPE driverType,
@@ -146,3 +217,4 @@ PLATFORM_API const IID IID_ID3D11ShaderResourceView;
 PLATFORM_API const IID IID_ID3D11RenderTargetView;
 PLATFORM_API const IID IID_ID3D11VertexShader;
 PLATFORM_API const IID IID_ID3D11PixelShader;
+PLATFORM_API const IID IID_ID3D11SamplerState;

@@ -23,6 +23,8 @@ typedef size_t SIZE_T;
 typedef void* HANDLE;
 typedef void* HMODULE;
 typedef const char* LPCSTR;
+typedef wchar_t WCHAR;
+typedef const WCHAR* LPCWSTR;
 typedef const void* LPCVOID;
 typedef void* LPVOID;
 typedef int32_t HRESULT;
@@ -71,3 +73,17 @@ protected:
 };
 
 PLATFORM_API const IID IID_IUnknown;
+
+// user32: the few window functions the library asks about the host's window.
+struct RECT {
+    LONG left;
+    LONG top;
+    LONG right;
+    LONG bottom;
+};
+
+PLATFORM_API BOOL WINAPI IsWindow(HWND window);
+PLATFORM_API BOOL WINAPI GetClientRect(HWND window, RECT* rect);
+PLATFORM_API BOOL WINAPI SetPropW(HWND window, LPCWSTR name, HANDLE data);
+PLATFORM_API HANDLE WINAPI GetPropW(HWND window, LPCWSTR name);
+PLATFORM_API HANDLE WINAPI RemovePropW(HWND window, LPCWSTR name);

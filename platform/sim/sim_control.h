@@ -52,6 +52,14 @@ SIM_API void injectNullOutputAt(size_t position);
 SIM_API void injectDiagnostics(int nth, const std::string& text, HRESULT hr);
 
 // Settings.
+// The three systems a host meets as to tearing: IDXGIFactory5 reports support
+// and tearing presents work; IDXGIFactory5 reports none, the swap-chain flag is
+// still taken but every present with DXGI_PRESENT_ALLOW_TEARING is refused (a
+// display path or driver without it, a remote session); a DXGI older than
+// IDXGIFactory5, which refuses the swap-chain flag itself.
+enum class TearingSystem { Supported, Unreported, NoFactory5 };
+SIM_API void setTearingSystem(TearingSystem system);
+// Supported for true, Unreported for false.
 SIM_API void setTearingSupported(bool supported);
 SIM_API void setFeatureLevel(D3D_FEATURE_LEVEL level);
 SIM_API void setWindowClientSize(HWND window, UINT width, UINT height);
@@ -64,6 +72,13 @@ SIM_API void setHdrDisplay(bool hdr);
 // device created from now on, until releaseKeptDevices().
 SIM_API void keepDevicesAlive(bool keep);
 SIM_API void releaseKeptDevices();
+// Removes a device for good, as a driver update or a GPU reset does: from now
+// on GetDeviceRemovedReason gives `reason`, and Present, ResizeBuffers and every
+// creation call on it fail. An injected DXGI_ERROR_DEVICE_REMOVED, _HUNG,
+// _RESET or DXGI_ERROR_DRIVER_INTERNAL_ERROR on a call of a device (one of
+// its own, or a swap chain's Present or ResizeBuffers, or CreateSwapChain
+// with it) removes that device the same way.
+SIM_API void removeDevice(const void* device, HRESULT reason);
 
 // The window system. Alt+Enter pressed in a window: DXGI switches that
 // window's swap chain between windowed and full screen unless the factory
@@ -72,6 +87,20 @@ SIM_API void pressAltEnter(HWND window);
 SIM_API bool isFullscreen(const void* swapChain);
 // Whether a swap chain, released or not, still holds the window.
 SIM_API bool windowHasSwapChain(HWND window);
+// The window is destroyed: IsWindow is false for it and its properties are
+// gone, until reset() makes every handle a window again. A swap chain on it
+// stays as it was.
+SIM_API void destroyWindow(HWND window);
+
+// What a host drawing on the lent immediate context may leave behind: a
+// hull, domain and geometry shader, a stream-output target, rasterizer,
+// blend and depth-stencil states, a sampler with border addressing in pixel
+// shader slot 0, a sample mask of 0 and a predicate. The objects belong to
+// no one but their bindings.
+SIM_API void leaveHostState(const void* immediateContext);
+// The pipeline state at the context's last Draw, as text ("" before the
+// first, or while logging is off).
+SIM_API std::string drawState(const void* immediateContext);
 
 // The ledger: objects that still have references from outside the platform.
 SIM_API size_t liveObjects();
@@ -85,6 +114,7 @@ SIM_API std::string label(const void* object);
 SIM_API ULONG refCount(const void* object);
 SIM_API bool describeTexture(const void* texture, D3D11_TEXTURE2D_DESC* desc);
 SIM_API bool describeSwapChain(const void* swapChain, DXGI_SWAP_CHAIN_DESC* desc);
+SIM_API bool describeSampler(const void* sampler, D3D11_SAMPLER_DESC* desc);
 SIM_API DXGI_COLOR_SPACE_TYPE currentColorSpace(const void* swapChain);
 // Label of the render target bound in slot 0 of an immediate context, "" for none.
 SIM_API std::string boundRenderTarget(const void* immediateContext);

@@ -19,7 +19,7 @@ State& state()
 
 void defaultSettings(State& s)
 {
-    s.tearingSupported = true;
+    s.tearingSystem = TearingSystem::Supported;
     s.featureLevel = D3D_FEATURE_LEVEL_11_1;
     s.windowSizes.clear();
     s.colorSpaceSupport.clear();
@@ -131,6 +131,39 @@ std::pair<UINT, UINT> windowClientSize(HWND window)
     return it == state().windowSizes.end() ? std::make_pair(640u, 480u) : it->second;
 }
 
+bool isLiveWindow(HWND window)
+{
+    return window && !state().destroyedWindows.count(window);
+}
+
+const char* queryNameOf(Type type)
+{
+    switch (type) {
+    case Type::VertexShader:
+        return "ID3D11VertexShader::QueryInterface";
+    case Type::PixelShader:
+        return "ID3D11PixelShader::QueryInterface";
+    case Type::HullShader:
+        return "ID3D11HullShader::QueryInterface";
+    case Type::DomainShader:
+        return "ID3D11DomainShader::QueryInterface";
+    case Type::GeometryShader:
+        return "ID3D11GeometryShader::QueryInterface";
+    case Type::Buffer:
+        return "ID3D11Buffer::QueryInterface";
+    case Type::RasterizerState:
+        return "ID3D11RasterizerState::QueryInterface";
+    case Type::BlendState:
+        return "ID3D11BlendState::QueryInterface";
+    case Type::DepthStencilState:
+        return "ID3D11DepthStencilState::QueryInterface";
+    case Type::Predicate:
+        return "ID3D11Predicate::QueryInterface";
+    default:
+        return "ID3D11DeviceChild::QueryInterface";
+    }
+}
+
 bool isFlipModelFormat(UINT format)
 {
     return format == DXGI_FORMAT_R16G16B16A16_FLOAT || format == DXGI_FORMAT_R10G10B10A2_UNORM ||
@@ -220,6 +253,7 @@ std::string describe(REFIID iid)
         {&IID_IDXGIFactory, "IID_IDXGIFactory"},
         {&IID_IDXGIFactory1, "IID_IDXGIFactory1"},
         {&IID_IDXGIFactory2, "IID_IDXGIFactory2"},
+        {&IID_IDXGIFactory5, "IID_IDXGIFactory5"},
         {&IID_IDXGISwapChain3, "IID_IDXGISwapChain3"},
         {&IID_ID3D11DeviceChild, "IID_ID3D11DeviceChild"},
         {&IID_ID3D11Device, "IID_ID3D11Device"},
@@ -231,6 +265,7 @@ std::string describe(REFIID iid)
         {&IID_ID3D11RenderTargetView, "IID_ID3D11RenderTargetView"},
         {&IID_ID3D11VertexShader, "IID_ID3D11VertexShader"},
         {&IID_ID3D11PixelShader, "IID_ID3D11PixelShader"},
+        {&IID_ID3D11SamplerState, "IID_ID3D11SamplerState"},
     };
     for (const auto& entry : known) {
         if (*entry.iid == iid)
@@ -261,6 +296,16 @@ std::string describe(const DXGI_SWAP_CHAIN_DESC* d)
                   static_cast<int>(d->SwapEffect), d->Flags);
 }
 
+std::string describe(const D3D11_SAMPLER_DESC* d)
+{
+    if (!d)
+        return "null";
+    return format("{0x%X, %d, %d, %d, %g, %u, %d, {%g, %g, %g, %g}, %g, %g}", static_cast<unsigned>(d->Filter),
+                  static_cast<int>(d->AddressU), static_cast<int>(d->AddressV), static_cast<int>(d->AddressW),
+                  d->MipLODBias, d->MaxAnisotropy, static_cast<int>(d->ComparisonFunc), d->BorderColor[0],
+                  d->BorderColor[1], d->BorderColor[2], d->BorderColor[3], d->MinLOD, d->MaxLOD);
+}
+
 std::string describe(const D3D11_VIEWPORT* v)
 {
     if (!v)
@@ -280,6 +325,7 @@ void reset()
     s.positionalFaults.clear();
     s.diagnostics.clear();
     s.misuses.clear();
+    s.destroyedWindows.clear();
     defaultSettings(s);
     if (s.objects.empty())
         s.nextSerial = 1;
@@ -352,9 +398,14 @@ void injectDiagnostics(int nth, const std::string& text, HRESULT hr)
     state().diagnostics.push_back(Diagnostics{nth, text, hr});
 }
 
+void setTearingSystem(TearingSystem system)
+{
+    state().tearingSystem = system;
+}
+
 void setTearingSupported(bool supported)
 {
-    state().tearingSupported = supported;
+    state().tearingSystem = supported ? TearingSystem::Supported : TearingSystem::Unreported;
 }
 
 void setFeatureLevel(D3D_FEATURE_LEVEL level)
@@ -388,6 +439,19 @@ void releaseKeptDevices()
     kept.swap(state().keptDevices);
     for (Object* device : kept)
         device->release();
+}
+
+void removeDevice(const void* device, HRESULT reason)
+{
+    Object* found = find(device);
+    if (found && found->type == Type::Device)
+        static_cast<Device*>(found)->removedReason = reason;
+}
+
+void destroyWindow(HWND window)
+{
+    state().destroyedWindows.insert(window);
+    state().windowProperties.erase(window);
 }
 
 size_t liveObjects()
@@ -450,6 +514,15 @@ bool describeSwapChain(const void* swapChain, DXGI_SWAP_CHAIN_DESC* desc)
     return true;
 }
 
+bool describeSampler(const void* sampler, D3D11_SAMPLER_DESC* desc)
+{
+    Object* found = find(sampler);
+    if (!found || found->type != Type::SamplerState)
+        return false;
+    *desc = static_cast<SamplerState*>(found)->desc;
+    return true;
+}
+
 DXGI_COLOR_SPACE_TYPE currentColorSpace(const void* swapChain)
 {
     Object* found = find(swapChain);
@@ -473,6 +546,43 @@ std::string boundPixelShaderResource(const void* immediateContext)
         return "";
     Object* view = static_cast<Context*>(found)->shaderResources[0];
     return view ? view->label() : "";
+}
+
+void leaveHostState(const void* immediateContext)
+{
+    Object* found = find(immediateContext);
+    if (!found || found->type != Type::Context)
+        return;
+    Context* context = static_cast<Context*>(found);
+    // Bindings are all that keeps these.
+    auto unowned = [](Object* object) {
+        object->refs = 0;
+        return object;
+    };
+    D3D11_SAMPLER_DESC border = {};
+    border.Filter = D3D11_FILTER_MIN_MAG_MIP_LINEAR;
+    border.AddressU = border.AddressV = border.AddressW = D3D11_TEXTURE_ADDRESS_BORDER;
+    border.MaxAnisotropy = 1;
+    border.ComparisonFunc = D3D11_COMPARISON_NEVER;
+    border.MaxLOD = D3D11_FLOAT32_MAX;
+    context->bind(context->samplers[0], unowned(new SamplerState("HostSampler", border)));
+    context->bind(context->hullShader, unowned(new HullShader("HostHullShader")));
+    context->bind(context->domainShader, unowned(new DomainShader("HostDomainShader")));
+    context->bind(context->geometryShader, unowned(new GeometryShader("HostGeometryShader")));
+    context->bind(context->streamOutTargets[0], unowned(new StreamOutBuffer("HostStreamOutBuffer")));
+    context->bind(context->rasterizerState, unowned(new RasterizerState("HostRasterizerState")));
+    context->bind(context->blendState, unowned(new BlendState("HostBlendState")));
+    context->bind(context->depthStencilState, unowned(new DepthStencilState("HostDepthStencilState")));
+    context->bind(context->predicate, unowned(new Predicate("HostPredicate")));
+    context->sampleMask = 0;
+    context->stencilRef = 0xFF;
+    context->predicateValue = TRUE;
+}
+
+std::string drawState(const void* immediateContext)
+{
+    Object* found = find(immediateContext);
+    return found && found->type == Type::Context ? static_cast<Context*>(found)->lastDraw : std::string();
 }
 
 D3D11_VIEWPORT lastViewport(const void* immediateContext)

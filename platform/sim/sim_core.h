@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,8 @@
 namespace sim {
 
 enum class Type { Device, Context, Adapter, Factory, SwapChain, Texture, ShaderResourceView, RenderTargetView,
-                  VertexShader, PixelShader, Blob };
+                  VertexShader, PixelShader, Blob, SamplerState, HullShader, DomainShader, GeometryShader, Buffer,
+                  RasterizerState, BlendState, DepthStencilState, Predicate };
 
 // Every platform object has two counts. `refs` is the public COM count the
 // caller sees; `holds` are references the platform keeps for itself (a view on
@@ -63,7 +65,7 @@ struct State {
     std::vector<Fault> faults;
     std::map<size_t, Fault> positionalFaults;
     std::vector<Diagnostics> diagnostics;
-    bool tearingSupported = true;
+    TearingSystem tearingSystem = TearingSystem::Supported;
     D3D_FEATURE_LEVEL featureLevel = D3D_FEATURE_LEVEL_11_1;
     std::map<HWND, std::pair<UINT, UINT>> windowSizes;
     std::map<int, UINT> colorSpaceSupport; // overrides of what the format and display give
@@ -74,6 +76,10 @@ struct State {
     std::map<const void*, Object*> interfaces;
     std::vector<Object*> objects;
     std::map<HWND, Object*> windowOwners;
+    // The window system: every handle but null is a live window until a test
+    // destroys it; each window has its property list.
+    std::set<HWND> destroyedWindows;
+    std::map<HWND, std::map<std::wstring, HANDLE>> windowProperties;
     std::vector<std::string> misuses;
     int nextSerial = 1;
     uintptr_t nextSharedHandle = 0x40000000;

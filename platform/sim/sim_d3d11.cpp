@@ -74,8 +74,9 @@ HRESULT Device::CreateTexture2D(const D3D11_TEXTURE2D_DESC* desc, const D3D11_SU
     CallScope call("ID3D11Device::CreateTexture2D", this, [&] { return std::string(describe(desc) + ", " + (initialData ? "data" : "null") + ", " + (texture ? "out" : "null")); });
     if (texture)
         *texture = nullptr;
-    if (call.failed())
-        return call.done(call.injected());
+    const HRESULT refused = refusal(call);
+    if (FAILED(refused))
+        return call.done(refused);
     if (!desc || desc->Width == 0 || desc->Height == 0 || desc->Width > D3D11_REQ_TEXTURE2D_U_OR_V_DIMENSION ||
         desc->Height > D3D11_REQ_TEXTURE2D_U_OR_V_DIMENSION || desc->MipLevels > 1 || desc->ArraySize == 0 ||
         desc->SampleDesc.Count != 1 || !isRenderableFormat(desc->Format))
@@ -100,8 +101,9 @@ HRESULT Device::CreateShaderResourceView(ID3D11Resource* resource, const D3D11_S
     CallScope call("ID3D11Device::CreateShaderResourceView", this, [&] { return std::string(describe(resource) + ", " + (desc ? "desc" : "null") + ", " + (view ? "out" : "null")); });
     if (view)
         *view = nullptr;
-    if (call.failed())
-        return call.done(call.injected());
+    const HRESULT refused = refusal(call);
+    if (FAILED(refused))
+        return call.done(refused);
     Texture* texture = lookup<Texture>(resource, "CreateShaderResourceView");
     // A view description is outside what the simulation models.
     if (!texture || desc || !(texture->desc.BindFlags & D3D11_BIND_SHADER_RESOURCE))
@@ -118,8 +120,9 @@ HRESULT Device::CreateRenderTargetView(ID3D11Resource* resource, const D3D11_REN
     CallScope call("ID3D11Device::CreateRenderTargetView", this, [&] { return std::string(describe(resource) + ", " + (desc ? "desc" : "null") + ", " + (view ? "out" : "null")); });
     if (view)
         *view = nullptr;
-    if (call.failed())
-        return call.done(call.injected());
+    const HRESULT refused = refusal(call);
+    if (FAILED(refused))
+        return call.done(refused);
     Texture* texture = lookup<Texture>(resource, "CreateRenderTargetView");
     if (!texture || desc || !(texture->desc.BindFlags & D3D11_BIND_RENDER_TARGET))
         return call.done(E_INVALIDARG);
@@ -140,8 +143,9 @@ HRESULT createShader(Device* device, const char* name, const char* stage, const 
     });
     if (shader)
         *shader = nullptr;
-    if (call.failed())
-        return call.done(call.injected());
+    const HRESULT refused = device->refusal(call);
+    if (FAILED(refused))
+        return call.done(refused);
     if (!bytecodeIsFor(bytecode, length, stage, device->featureLevel))
         return call.done(E_INVALIDARG);
     if (!shader)
@@ -164,6 +168,61 @@ HRESULT Device::CreatePixelShader(const void* bytecode, SIZE_T length, ID3D11Cla
 {
     return createShader<PixelShader>(this, "ID3D11Device::CreatePixelShader", "ps_", "PixelShader", bytecode, length,
                                      linkage, shader);
+}
+
+namespace {
+
+bool isRemoval(HRESULT hr)
+{
+    return hr == DXGI_ERROR_DEVICE_REMOVED || hr == DXGI_ERROR_DEVICE_HUNG || hr == DXGI_ERROR_DEVICE_RESET ||
+           hr == DXGI_ERROR_DRIVER_INTERNAL_ERROR;
+}
+
+bool validSampler(const D3D11_SAMPLER_DESC& d)
+{
+    auto address = [](D3D11_TEXTURE_ADDRESS_MODE mode) {
+        return mode >= D3D11_TEXTURE_ADDRESS_WRAP && mode <= D3D11_TEXTURE_ADDRESS_MIRROR_ONCE;
+    };
+    return address(d.AddressU) && address(d.AddressV) && address(d.AddressW) && d.MaxAnisotropy <= 16 &&
+           d.ComparisonFunc >= D3D11_COMPARISON_NEVER && d.ComparisonFunc <= D3D11_COMPARISON_ALWAYS;
+}
+
+} // namespace
+
+HRESULT Device::refusal(const CallScope& call, bool presentation)
+{
+    if (removedReason != S_OK)
+        return presentation && removedReason == DXGI_ERROR_DEVICE_RESET ? DXGI_ERROR_DEVICE_RESET
+                                                                         : DXGI_ERROR_DEVICE_REMOVED;
+    if (!call.failed())
+        return S_OK;
+    if (isRemoval(call.injected()))
+        removedReason = call.injected();
+    return call.injected();
+}
+
+HRESULT Device::CreateSamplerState(const D3D11_SAMPLER_DESC* desc, ID3D11SamplerState** sampler)
+{
+    CallScope call("ID3D11Device::CreateSamplerState", this, [&] { return describe(desc) + (sampler ? ", out" : ", null"); });
+    if (sampler)
+        *sampler = nullptr;
+    const HRESULT refused = refusal(call);
+    if (FAILED(refused))
+        return call.done(refused);
+    if (!desc || !validSampler(*desc))
+        return call.done(E_INVALIDARG);
+    if (!sampler)
+        return call.done(S_FALSE);
+    *sampler = new SamplerState("SamplerState", *desc);
+    return call.succeed();
+}
+
+HRESULT Device::GetDeviceRemovedReason()
+{
+    CallScope call("ID3D11Device::GetDeviceRemovedReason", this, [&] { return std::string(); });
+    if (call.failed())
+        return call.done(call.injected());
+    return call.done(removedReason);
 }
 
 HRESULT Device::GetParent(REFIID iid, void** parent)
@@ -214,8 +273,31 @@ void Context::unbindAll()
         bind(slot, nullptr);
     for (Object*& slot : shaderResources)
         bind(slot, nullptr);
-    bind(vertexShader, nullptr);
-    bind(pixelShader, nullptr);
+    for (Object*& slot : samplers)
+        bind(slot, nullptr);
+    for (Object*& slot : streamOutTargets)
+        bind(slot, nullptr);
+    for (Object** slot : {&vertexShader, &hullShader, &domainShader, &geometryShader, &pixelShader, &rasterizerState,
+                          &blendState, &depthStencilState, &predicate})
+        bind(*slot, nullptr);
+    sampleMask = 0xFFFFFFFFu;
+    stencilRef = 0;
+    predicateValue = FALSE;
+}
+
+// Only what a full-screen draw of the blit can depend on.
+std::string Context::pipelineText() const
+{
+    auto name = [](const Object* object) { return object ? object->label() : std::string("null"); };
+    std::string streamOut;
+    for (const Object* target : streamOutTargets)
+        streamOut += target ? (streamOut.empty() ? "" : ",") + target->label() : "";
+    return "rt0=" + name(renderTargets[0]) + " vs=" + name(vertexShader) + " hs=" + name(hullShader) +
+           " ds=" + name(domainShader) + " gs=" + name(geometryShader) + " so=[" + streamOut + "] ps=" +
+           name(pixelShader) + " srv0=" + name(shaderResources[0]) + " sampler0=" + name(samplers[0]) +
+           " rs=" + name(rasterizerState) + " blend=" + name(blendState) + format(" mask=0x%X", sampleMask) +
+           " dss=" + name(depthStencilState) + format(" ref=%u", stencilRef) + " predicate=" + name(predicate) +
+           format(" topology=%d viewport=", static_cast<int>(topology)) + describe(&viewport);
 }
 
 void Context::detach()
@@ -254,6 +336,8 @@ void Context::Draw(UINT vertexCount, UINT startVertex)
 {
     CallScope call("ID3D11DeviceContext::Draw", this, [&] { return std::string(format("%u, %u", vertexCount, startVertex)); }, false);
     ++draws;
+    if (state().logging)
+        lastDraw = pipelineText();
 }
 
 void Context::IASetInputLayout(ID3D11InputLayout* layout)
@@ -288,6 +372,83 @@ void Context::RSSetViewports(UINT numViewports, const D3D11_VIEWPORT* viewports)
         viewport = viewports[0];
 }
 
+void Context::PSSetSamplers(UINT startSlot, UINT numSamplers, ID3D11SamplerState* const* list)
+{
+    CallScope call("ID3D11DeviceContext::PSSetSamplers", this, [&] { return std::string(format("%u, %u, ", startSlot, numSamplers) +
+                       describeList(numSamplers, reinterpret_cast<const void* const*>(list))); }, false);
+    if (startSlot > D3D11_COMMONSHADER_SAMPLER_SLOT_COUNT || numSamplers > D3D11_COMMONSHADER_SAMPLER_SLOT_COUNT - startSlot)
+        return;
+    for (UINT i = 0; i < numSamplers; ++i)
+        bind(samplers[startSlot + i], list ? lookup<SamplerState>(list[i], "PSSetSamplers") : nullptr);
+}
+
+namespace {
+
+std::string shaderArgs(const void* shader, const void* instances, UINT numInstances)
+{
+    return describe(shader) + ", " + (instances ? "instances" : "null") + format(", %u", numInstances);
+}
+
+} // namespace
+
+void Context::HSSetShader(ID3D11HullShader* shader, ID3D11ClassInstance* const* instances, UINT numInstances)
+{
+    CallScope call("ID3D11DeviceContext::HSSetShader", this, [&] { return shaderArgs(shader, instances, numInstances); }, false);
+    bind(hullShader, lookup<HullShader>(shader, "HSSetShader"));
+}
+
+void Context::DSSetShader(ID3D11DomainShader* shader, ID3D11ClassInstance* const* instances, UINT numInstances)
+{
+    CallScope call("ID3D11DeviceContext::DSSetShader", this, [&] { return shaderArgs(shader, instances, numInstances); }, false);
+    bind(domainShader, lookup<DomainShader>(shader, "DSSetShader"));
+}
+
+void Context::GSSetShader(ID3D11GeometryShader* shader, ID3D11ClassInstance* const* instances, UINT numInstances)
+{
+    CallScope call("ID3D11DeviceContext::GSSetShader", this, [&] { return shaderArgs(shader, instances, numInstances); }, false);
+    bind(geometryShader, lookup<GeometryShader>(shader, "GSSetShader"));
+}
+
+// Every slot is replaced: the ones past numBuffers are unbound.
+void Context::SOSetTargets(UINT numBuffers, ID3D11Buffer* const* targets, const UINT* offsets)
+{
+    CallScope call("ID3D11DeviceContext::SOSetTargets", this, [&] { return format("%u, ", numBuffers) +
+                       describeList(numBuffers, reinterpret_cast<const void* const*>(targets)) + ", " + (offsets ? "offsets" : "null"); }, false);
+    if (numBuffers > D3D11_SO_BUFFER_SLOT_COUNT)
+        return;
+    for (UINT i = 0; i < D3D11_SO_BUFFER_SLOT_COUNT; ++i)
+        bind(streamOutTargets[i], i < numBuffers && targets ? lookup<StreamOutBuffer>(targets[i], "SOSetTargets") : nullptr);
+}
+
+void Context::RSSetState(ID3D11RasterizerState* newState)
+{
+    CallScope call("ID3D11DeviceContext::RSSetState", this, [&] { return describe(newState); }, false);
+    bind(rasterizerState, lookup<RasterizerState>(newState, "RSSetState"));
+}
+
+void Context::OMSetBlendState(ID3D11BlendState* newState, const FLOAT blendFactor[4], UINT mask)
+{
+    CallScope call("ID3D11DeviceContext::OMSetBlendState", this, [&] {
+        return describe(newState) + (blendFactor ? format(", {%g, %g, %g, %g}", blendFactor[0], blendFactor[1], blendFactor[2], blendFactor[3]) : std::string(", null")) + format(", 0x%X", mask);
+    }, false);
+    bind(blendState, lookup<BlendState>(newState, "OMSetBlendState"));
+    sampleMask = mask;
+}
+
+void Context::OMSetDepthStencilState(ID3D11DepthStencilState* newState, UINT reference)
+{
+    CallScope call("ID3D11DeviceContext::OMSetDepthStencilState", this, [&] { return describe(newState) + format(", %u", reference); }, false);
+    bind(depthStencilState, lookup<DepthStencilState>(newState, "OMSetDepthStencilState"));
+    stencilRef = reference;
+}
+
+void Context::SetPredication(ID3D11Predicate* newPredicate, BOOL value)
+{
+    CallScope call("ID3D11DeviceContext::SetPredication", this, [&] { return describe(newPredicate) + format(", %d", value); }, false);
+    bind(predicate, lookup<Predicate>(newPredicate, "SetPredication"));
+    predicateValue = value;
+}
+
 void Context::ClearState()
 {
     CallScope call("ID3D11DeviceContext::ClearState", this, [&] { return std::string(); }, false);
@@ -301,6 +462,20 @@ void Context::Flush()
     CallScope call("ID3D11DeviceContext::Flush", this, [&] { return std::string(); }, false);
     if (!state().pendingSwapChains.empty())
         destroyPendingSwapChains(this);
+}
+
+// --- sampler states ----------------------------------------------------------------
+
+SamplerState::SamplerState(const char* kind, const D3D11_SAMPLER_DESC& desc) : Object(Type::SamplerState, kind), desc(desc)
+{
+    registerInterface(static_cast<ID3D11SamplerState*>(this));
+}
+
+void* SamplerState::interfaceFor(REFIID iid)
+{
+    return iid == IID_IUnknown || iid == IID_ID3D11DeviceChild || iid == IID_ID3D11SamplerState
+               ? static_cast<ID3D11SamplerState*>(this)
+               : nullptr;
 }
 
 // --- textures -------------------------------------------------------------------

@@ -8,15 +8,28 @@ namespace sim {
 
 Factory::Factory() : Object(Type::Factory, "Factory")
 {
-    registerInterface(static_cast<IDXGIFactory*>(this));
+    registerInterface(static_cast<IDXGIFactory5*>(this));
 }
 
 void* Factory::interfaceFor(REFIID iid)
 {
+    if (iid == IID_IDXGIFactory5)
+        return state().tearingSystem == TearingSystem::NoFactory5 ? nullptr : static_cast<IDXGIFactory5*>(this);
     return iid == IID_IUnknown || iid == IID_IDXGIObject || iid == IID_IDXGIFactory || iid == IID_IDXGIFactory1 ||
                    iid == IID_IDXGIFactory2
-               ? static_cast<IDXGIFactory*>(this)
+               ? static_cast<IDXGIFactory5*>(this)
                : nullptr;
+}
+
+HRESULT Factory::CheckFeatureSupport(DXGI_FEATURE feature, void* data, UINT size)
+{
+    CallScope call("IDXGIFactory5::CheckFeatureSupport", this, [&] { return format("%d, %s, %u", static_cast<int>(feature), data ? "data" : "null", size); });
+    if (call.failed())
+        return call.done(call.injected());
+    if (feature != DXGI_FEATURE_PRESENT_ALLOW_TEARING || !data || size != sizeof(BOOL))
+        return call.done(E_INVALIDARG);
+    *static_cast<BOOL*>(data) = state().tearingSystem == TearingSystem::Supported ? TRUE : FALSE;
+    return call.succeed();
 }
 
 HRESULT Factory::GetParent(REFIID iid, void** parent)
@@ -50,10 +63,11 @@ HRESULT Factory::CreateSwapChain(IUnknown* deviceUnknown, DXGI_SWAP_CHAIN_DESC* 
     if (!swapChain || !desc)
         return call.done(DXGI_ERROR_INVALID_CALL);
     *swapChain = nullptr;
-    if (call.failed())
-        return call.done(call.injected());
     Device* device = lookup<Device>(deviceUnknown, "CreateSwapChain");
-    if (!device || !desc->OutputWindow)
+    const HRESULT refused = device ? device->refusal(call) : call.failed() ? call.injected() : S_OK;
+    if (FAILED(refused))
+        return call.done(refused);
+    if (!device || !isLiveWindow(desc->OutputWindow))
         return call.done(DXGI_ERROR_INVALID_CALL);
 
     const bool flipModel =
@@ -63,7 +77,9 @@ HRESULT Factory::CreateSwapChain(IUnknown* deviceUnknown, DXGI_SWAP_CHAIN_DESC* 
         return call.done(DXGI_ERROR_INVALID_CALL);
     if (!flipModel && desc->BufferCount < 1)
         return call.done(DXGI_ERROR_INVALID_CALL);
-    if ((desc->Flags & DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING) && (!flipModel || !state().tearingSupported))
+    // Before DXGI 1.5 the flag is unknown.
+    if ((desc->Flags & DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING) &&
+        (!flipModel || state().tearingSystem == TearingSystem::NoFactory5))
         return call.done(DXGI_ERROR_INVALID_CALL);
     // One swap chain per window.
     if (state().windowOwners.count(desc->OutputWindow))
@@ -75,6 +91,10 @@ HRESULT Factory::CreateSwapChain(IUnknown* deviceUnknown, DXGI_SWAP_CHAIN_DESC* 
         actual.BufferDesc.Width = client.first;
     if (actual.BufferDesc.Height == 0)
         actual.BufferDesc.Height = client.second;
+    // Its buffers are textures, which no side may make larger than this.
+    if (actual.BufferDesc.Width > D3D11_REQ_TEXTURE2D_U_OR_V_DIMENSION ||
+        actual.BufferDesc.Height > D3D11_REQ_TEXTURE2D_U_OR_V_DIMENSION)
+        return call.done(E_INVALIDARG);
     SwapChain* created = new SwapChain(device, this, actual);
     *swapChain = created;
     return call.succeed();
@@ -296,12 +316,16 @@ HRESULT SwapChain::GetParent(REFIID iid, void** parent)
 HRESULT SwapChain::Present(UINT syncInterval, UINT flags)
 {
     CallScope call("IDXGISwapChain::Present", this, [&] { return std::string(format("%u, 0x%X", syncInterval, flags)); });
-    if (call.failed())
-        return call.done(call.injected());
+    const HRESULT refused = device->refusal(call, true);
+    if (FAILED(refused))
+        return call.done(refused);
     if (syncInterval > 4)
         return call.done(DXGI_ERROR_INVALID_CALL);
+    // A system that does not report tearing support refuses tearing
+    // presents, though it took the swap chain's flag.
     if ((flags & DXGI_PRESENT_ALLOW_TEARING) &&
-        (!(desc.Flags & DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING) || syncInterval != 0 || fullscreen))
+        (!(desc.Flags & DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING) || syncInterval != 0 || fullscreen ||
+         state().tearingSystem != TearingSystem::Supported))
         return call.done(DXGI_ERROR_INVALID_CALL);
     ++presents;
     if (flipModel())
@@ -332,8 +356,9 @@ HRESULT SwapChain::GetBuffer(UINT index, REFIID iid, void** surface)
 HRESULT SwapChain::ResizeBuffers(UINT bufferCount, UINT width, UINT height, DXGI_FORMAT format, UINT flags)
 {
     CallScope call("IDXGISwapChain::ResizeBuffers", this, [&] { return std::string(sim::format("%u, %u, %u, %u, 0x%X", bufferCount, width, height, static_cast<UINT>(format), flags)); });
-    if (call.failed())
-        return call.done(call.injected());
+    const HRESULT refused = device->refusal(call, true);
+    if (FAILED(refused))
+        return call.done(refused);
     if (buffersInUse())
         return call.done(DXGI_ERROR_INVALID_CALL);
     // The tearing flag can be neither added nor removed after creation.

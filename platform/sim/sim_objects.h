@@ -2,6 +2,7 @@
 #pragma once
 
 #include <d3dcompiler.h>
+#include <dxgi1_5.h>
 
 #include "sim_core.h"
 
@@ -30,12 +31,21 @@ struct Device final : ID3D11Device, IDXGIDevice, Object {
                                                  ID3D11VertexShader** shader) override;
     HRESULT STDMETHODCALLTYPE CreatePixelShader(const void* bytecode, SIZE_T length, ID3D11ClassLinkage* linkage,
                                                 ID3D11PixelShader** shader) override;
+    HRESULT STDMETHODCALLTYPE CreateSamplerState(const D3D11_SAMPLER_DESC* desc, ID3D11SamplerState** sampler) override;
+    HRESULT STDMETHODCALLTYPE GetDeviceRemovedReason() override;
     HRESULT STDMETHODCALLTYPE GetParent(REFIID iid, void** parent) override;
     HRESULT STDMETHODCALLTYPE GetAdapter(IDXGIAdapter** adapter) override;
+
+    // What a call of this device returns instead of doing its work: the
+    // removal's code once the device is removed, else an injected failure,
+    // which removes the device when it is a removal's code. S_OK otherwise.
+    // Presentation calls report a reset as such.
+    HRESULT refusal(const CallScope& call, bool presentation = false);
 
     Adapter* adapter;
     Context* context = nullptr;
     D3D_FEATURE_LEVEL featureLevel;
+    HRESULT removedReason = S_OK;
 };
 
 struct Context final : ID3D11DeviceContext, Object {
@@ -59,22 +69,49 @@ struct Context final : ID3D11DeviceContext, Object {
     void STDMETHODCALLTYPE RSSetViewports(UINT numViewports, const D3D11_VIEWPORT* viewports) override;
     void STDMETHODCALLTYPE ClearState() override;
     void STDMETHODCALLTYPE Flush() override;
+    void STDMETHODCALLTYPE PSSetSamplers(UINT startSlot, UINT numSamplers, ID3D11SamplerState* const* samplers) override;
+    void STDMETHODCALLTYPE HSSetShader(ID3D11HullShader* shader, ID3D11ClassInstance* const* instances,
+                                       UINT numInstances) override;
+    void STDMETHODCALLTYPE DSSetShader(ID3D11DomainShader* shader, ID3D11ClassInstance* const* instances,
+                                       UINT numInstances) override;
+    void STDMETHODCALLTYPE GSSetShader(ID3D11GeometryShader* shader, ID3D11ClassInstance* const* instances,
+                                       UINT numInstances) override;
+    void STDMETHODCALLTYPE SOSetTargets(UINT numBuffers, ID3D11Buffer* const* targets, const UINT* offsets) override;
+    void STDMETHODCALLTYPE RSSetState(ID3D11RasterizerState* state) override;
+    void STDMETHODCALLTYPE OMSetBlendState(ID3D11BlendState* state, const FLOAT blendFactor[4],
+                                           UINT sampleMask) override;
+    void STDMETHODCALLTYPE OMSetDepthStencilState(ID3D11DepthStencilState* state, UINT stencilRef) override;
+    void STDMETHODCALLTYPE SetPredication(ID3D11Predicate* predicate, BOOL predicateValue) override;
 
     // A binding holds what it binds, as the real runtime keeps bound objects alive.
     void bind(Object*& slot, Object* object);
     void unbindAll();
+    std::string pipelineText() const;
 
     Device* device;
     Object* renderTargets[D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT] = {};
     Object* shaderResources[D3D11_COMMONSHADER_INPUT_RESOURCE_SLOT_COUNT] = {};
+    Object* samplers[D3D11_COMMONSHADER_SAMPLER_SLOT_COUNT] = {};
+    Object* streamOutTargets[D3D11_SO_BUFFER_SLOT_COUNT] = {};
     Object* vertexShader = nullptr;
+    Object* hullShader = nullptr;
+    Object* domainShader = nullptr;
+    Object* geometryShader = nullptr;
     Object* pixelShader = nullptr;
+    Object* rasterizerState = nullptr;
+    Object* blendState = nullptr;
+    Object* depthStencilState = nullptr;
+    Object* predicate = nullptr;
+    UINT sampleMask = 0xFFFFFFFFu;
+    UINT stencilRef = 0;
+    BOOL predicateValue = FALSE;
     D3D11_VIEWPORT viewport = {};
     D3D11_PRIMITIVE_TOPOLOGY topology = D3D_PRIMITIVE_TOPOLOGY_UNDEFINED;
     unsigned long draws = 0;
+    std::string lastDraw;
 };
 
-struct Factory final : IDXGIFactory, Object {
+struct Factory final : IDXGIFactory5, Object {
     static constexpr Type kType = Type::Factory;
     Factory();
     SIM_IUNKNOWN("IDXGIFactory::QueryInterface")
@@ -84,6 +121,7 @@ struct Factory final : IDXGIFactory, Object {
     HRESULT STDMETHODCALLTYPE MakeWindowAssociation(HWND window, UINT flags) override;
     HRESULT STDMETHODCALLTYPE CreateSwapChain(IUnknown* device, DXGI_SWAP_CHAIN_DESC* desc,
                                               IDXGISwapChain** swapChain) override;
+    HRESULT STDMETHODCALLTYPE CheckFeatureSupport(DXGI_FEATURE feature, void* data, UINT size) override;
 
     // Windows whose messages this factory was told not to act on, and how.
     std::map<HWND, UINT> associations;
@@ -178,15 +216,17 @@ struct View final : Interface, Object {
 using ShaderResourceView = View<ID3D11ShaderResourceView, Type::ShaderResourceView>;
 using RenderTargetView = View<ID3D11RenderTargetView, Type::RenderTargetView>;
 
+// "ID3D11PixelShader::QueryInterface" and the like, for the device children
+// that have nothing but their identity.
+const char* queryNameOf(Type type);
+
 template <typename Interface, Type T>
 struct Shader final : Interface, Object {
     static constexpr Type kType = T;
     explicit Shader(const char* kind) : Object(T, kind) { registerInterface(static_cast<Interface*>(this)); }
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
     {
-        return queryInterface(T == Type::VertexShader ? "ID3D11VertexShader::QueryInterface"
-                                                      : "ID3D11PixelShader::QueryInterface",
-                              iid, out);
+        return queryInterface(queryNameOf(T), iid, out);
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return addRef(); }
     ULONG STDMETHODCALLTYPE Release() override { return release(); }
@@ -197,6 +237,23 @@ struct Shader final : Interface, Object {
 };
 using VertexShader = Shader<ID3D11VertexShader, Type::VertexShader>;
 using PixelShader = Shader<ID3D11PixelShader, Type::PixelShader>;
+using HullShader = Shader<ID3D11HullShader, Type::HullShader>;
+using DomainShader = Shader<ID3D11DomainShader, Type::DomainShader>;
+using GeometryShader = Shader<ID3D11GeometryShader, Type::GeometryShader>;
+using StreamOutBuffer = Shader<ID3D11Buffer, Type::Buffer>;
+using RasterizerState = Shader<ID3D11RasterizerState, Type::RasterizerState>;
+using BlendState = Shader<ID3D11BlendState, Type::BlendState>;
+using DepthStencilState = Shader<ID3D11DepthStencilState, Type::DepthStencilState>;
+using Predicate = Shader<ID3D11Predicate, Type::Predicate>;
+
+struct SamplerState final : ID3D11SamplerState, Object {
+    static constexpr Type kType = Type::SamplerState;
+    SamplerState(const char* kind, const D3D11_SAMPLER_DESC& desc);
+    SIM_IUNKNOWN("ID3D11SamplerState::QueryInterface")
+    void* interfaceFor(REFIID iid) override;
+
+    D3D11_SAMPLER_DESC desc;
+};
 
 struct Blob final : ID3D10Blob, Object {
     static constexpr Type kType = Type::Blob;
@@ -212,5 +269,7 @@ struct Blob final : ID3D10Blob, Object {
 
 bool isFlipModelFormat(UINT format);
 std::pair<UINT, UINT> windowClientSize(HWND window);
+bool isLiveWindow(HWND window);
+std::string describe(const D3D11_SAMPLER_DESC* desc);
 
 } // namespace sim

@@ -3,6 +3,7 @@
 #include "platform_fixture.h"
 
 #include <d3dcompiler.h>
+#include <dxgi1_5.h>
 
 namespace {
 
@@ -88,6 +89,15 @@ TEST_F(PlatformRules, SwapChainCreationRefusesWhatTheFlipModelCannotTake)
              d.SwapEffect = DXGI_SWAP_EFFECT_DISCARD;
              d.Flags = DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING;
          }, DXGI_ERROR_INVALID_CALL},
+        {"destroyed window", [](DXGI_SWAP_CHAIN_DESC& d) {
+             d.OutputWindow = testWindow(8);
+             sim::destroyWindow(d.OutputWindow);
+         }, DXGI_ERROR_INVALID_CALL},
+        // Its buffers would be textures larger than any there may be.
+        {"client area too large", [](DXGI_SWAP_CHAIN_DESC& d) {
+             d.OutputWindow = testWindow(7);
+             sim::setWindowClientSize(d.OutputWindow, 16385, 10);
+         }, E_INVALIDARG},
     };
     for (const auto& row : rows) {
         DXGI_SWAP_CHAIN_DESC desc = flipDescription();
@@ -119,6 +129,141 @@ TEST_F(PlatformRules, PresentRefusesLongIntervalsAndTearingTheSwapChainLacks)
     ASSERT_EQ(factory->CreateSwapChain(device, &desc, &swapChain), S_OK);
     EXPECT_EQ(swapChain->Present(0, DXGI_PRESENT_ALLOW_TEARING), S_OK);
     EXPECT_EQ(swapChain->Present(1, DXGI_PRESENT_ALLOW_TEARING), DXGI_ERROR_INVALID_CALL);
+}
+
+// DXGI_FEATURE's and DXGI_SWAP_CHAIN_FLAG's pages: support is what the
+// factory reports; the flag itself is taken wherever DXGI 1.5 is.
+TEST_F(PlatformRules, TearingIsWhatTheFactoryReportsOnEachSystem)
+{
+    const struct {
+        sim::TearingSystem system;
+        HRESULT query;
+        BOOL reported;
+        HRESULT createWithFlag;
+        HRESULT tearingPresent;
+    } rows[] = {
+        {sim::TearingSystem::Supported, S_OK, TRUE, S_OK, S_OK},
+        {sim::TearingSystem::Unreported, S_OK, FALSE, S_OK, DXGI_ERROR_INVALID_CALL},
+        {sim::TearingSystem::NoFactory5, E_NOINTERFACE, FALSE, DXGI_ERROR_INVALID_CALL, DXGI_ERROR_INVALID_CALL},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(static_cast<int>(row.system));
+        sim::setTearingSystem(row.system);
+        IDXGIFactory5* factory5 = nullptr;
+        EXPECT_EQ(factory->QueryInterface(IID_IDXGIFactory5, reinterpret_cast<void**>(&factory5)), row.query);
+        if (factory5) {
+            BOOL allowed = 7;
+            EXPECT_EQ(factory5->CheckFeatureSupport(DXGI_FEATURE_PRESENT_ALLOW_TEARING, &allowed, sizeof allowed), S_OK);
+            EXPECT_EQ(allowed, row.reported);
+            EXPECT_EQ(factory5->CheckFeatureSupport(DXGI_FEATURE_PRESENT_ALLOW_TEARING, &allowed, 1), E_INVALIDARG);
+            safeRelease(factory5);
+        }
+        DXGI_SWAP_CHAIN_DESC desc = flipDescription(DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING);
+        ASSERT_EQ(factory->CreateSwapChain(device, &desc, &swapChain), row.createWithFlag);
+        if (swapChain) {
+            EXPECT_EQ(swapChain->Present(0, DXGI_PRESENT_ALLOW_TEARING), row.tearingPresent);
+            EXPECT_EQ(swapChain->Present(0, 0), S_OK);
+            safeRelease(swapChain);
+            context->Flush();
+        }
+    }
+}
+
+// DXGI_ERROR's page: a removed device must be destroyed and made again;
+// GetDeviceRemovedReason keeps telling why.
+TEST_F(PlatformRules, ARemovedDeviceRefusesPresentsResizesAndCreationsForGood)
+{
+    DXGI_SWAP_CHAIN_DESC desc = flipDescription();
+    ASSERT_EQ(factory->CreateSwapChain(device, &desc, &swapChain), S_OK);
+    EXPECT_EQ(device->GetDeviceRemovedReason(), S_OK);
+    sim::injectResult("IDXGISwapChain::Present", 1, DXGI_ERROR_DEVICE_REMOVED);
+    EXPECT_EQ(swapChain->Present(1, 0), DXGI_ERROR_DEVICE_REMOVED);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(device->GetDeviceRemovedReason(), DXGI_ERROR_DEVICE_REMOVED);
+        EXPECT_EQ(swapChain->Present(1, 0), DXGI_ERROR_DEVICE_REMOVED);
+        EXPECT_EQ(swapChain->ResizeBuffers(0, 10, 10, DXGI_FORMAT_UNKNOWN, 0), DXGI_ERROR_DEVICE_REMOVED);
+        D3D11_SAMPLER_DESC sampler = {};
+        sampler.AddressU = sampler.AddressV = sampler.AddressW = D3D11_TEXTURE_ADDRESS_CLAMP;
+        sampler.ComparisonFunc = D3D11_COMPARISON_NEVER;
+        ID3D11SamplerState* state = nullptr;
+        EXPECT_EQ(device->CreateSamplerState(&sampler, &state), DXGI_ERROR_DEVICE_REMOVED);
+        EXPECT_EQ(state, nullptr);
+        safeRelease(state);
+    }
+    IDXGISwapChain* second = nullptr;
+    desc.OutputWindow = testWindow(10);
+    EXPECT_EQ(factory->CreateSwapChain(device, &desc, &second), DXGI_ERROR_DEVICE_REMOVED);
+    EXPECT_EQ(second, nullptr);
+    safeRelease(second);
+
+    ID3D11Device* fresh = nullptr;
+    ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION, &fresh,
+                                nullptr, nullptr),
+              S_OK);
+    EXPECT_EQ(fresh->GetDeviceRemovedReason(), S_OK);
+    safeRelease(fresh);
+}
+
+TEST_F(PlatformRules, WindowsHaveTheirClientAreaAndPropertiesUntilDestroyed)
+{
+    const HWND window = testWindow(11);
+    const wchar_t* const name = L"a property";
+    EXPECT_TRUE(IsWindow(window));
+    EXPECT_FALSE(IsWindow(nullptr));
+    sim::setWindowClientSize(window, 300, 200);
+    RECT client = {1, 1, 1, 1};
+    ASSERT_TRUE(GetClientRect(window, &client));
+    EXPECT_EQ(client.left, 0);
+    EXPECT_EQ(client.top, 0);
+    EXPECT_EQ(client.right, 300);
+    EXPECT_EQ(client.bottom, 200);
+
+    int data = 0;
+    EXPECT_EQ(GetPropW(window, name), nullptr);
+    EXPECT_TRUE(SetPropW(window, name, &data));
+    EXPECT_EQ(GetPropW(window, name), &data);
+    EXPECT_EQ(GetPropW(testWindow(12), name), nullptr) << "each window has its own";
+    EXPECT_EQ(RemovePropW(window, name), &data);
+    EXPECT_EQ(GetPropW(window, name), nullptr);
+
+    EXPECT_TRUE(SetPropW(window, name, &data));
+    sim::destroyWindow(window);
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_FALSE(GetClientRect(window, &client));
+    EXPECT_EQ(GetPropW(window, name), nullptr) << "gone with the window";
+    EXPECT_EQ(RemovePropW(window, name), nullptr);
+    EXPECT_FALSE(SetPropW(window, name, &data));
+}
+
+// The pipeline state the blit may meet, bound and let go as bindings are.
+TEST_F(PlatformRules, ClearStateUnbindsEveryStageAndStateAHostCanLeave)
+{
+    ID3D11SamplerState* sampler = nullptr;
+    D3D11_SAMPLER_DESC desc = {};
+    desc.AddressU = desc.AddressV = desc.AddressW = D3D11_TEXTURE_ADDRESS_BORDER;
+    desc.ComparisonFunc = D3D11_COMPARISON_NEVER;
+    ASSERT_EQ(device->CreateSamplerState(&desc, &sampler), S_OK);
+    desc.AddressU = static_cast<D3D11_TEXTURE_ADDRESS_MODE>(0);
+    ID3D11SamplerState* refused = nullptr;
+    EXPECT_EQ(device->CreateSamplerState(&desc, &refused), E_INVALIDARG);
+    context->PSSetSamplers(0, 1, &sampler);
+    const std::string label = sim::label(sampler);
+    safeRelease(sampler);
+    EXPECT_EQ(sim::liveObjects(), 3u) << "the bound sampler is no caller's reference";
+
+    sim::leaveHostState(context);
+    context->Draw(3, 0);
+    const std::string left = sim::drawState(context);
+    for (const char* piece : {"hs=HostHullShader", "ds=HostDomainShader", "gs=HostGeometryShader",
+                              "so=[HostStreamOutBuffer", "sampler0=HostSampler", "rs=HostRasterizerState",
+                              "blend=HostBlendState", "mask=0x0 ", "dss=HostDepthStencilState", "ref=255",
+                              "predicate=HostPredicate"})
+        EXPECT_NE(left.find(piece), std::string::npos) << piece << " in " << left;
+    context->ClearState();
+    context->Draw(3, 0);
+    EXPECT_EQ(sim::drawState(context), "rt0=null vs=null hs=null ds=null gs=null so=[] ps=null srv0=null sampler0=null "
+                                       "rs=null blend=null mask=0xFFFFFFFF dss=null ref=0 predicate=null topology=0 "
+                                       "viewport={0, 0, 0, 0, 0, 0}");
 }
 
 TEST_F(PlatformRules, ResizeBuffersRefusesWhileABackBufferIsReferencedOrBound)
