@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include "host/admission.h"
 #include "host/interop_context.h"
 #include "host/last_error.h"
 #include "present/present.h"
@@ -53,6 +54,8 @@ JNIEXPORT jlong JNICALL Java_qev_tolvek_Kestrane_util_Ferrowin_nCreate(JNIEnv*, 
 {
     width = atLeastOne(width);
     height = atLeastOne(height);
+    if (!admitContext(reinterpret_cast<HWND>(static_cast<intptr_t>(hwnd)), format))
+        return 0;
 
     InteropContext* ctx = static_cast<InteropContext*>(calloc(1, sizeof(InteropContext)));
     if (!ctx) {
@@ -65,6 +68,7 @@ JNIEXPORT jlong JNICALL Java_qev_tolvek_Kestrane_util_Ferrowin_nCreate(JNIEnv*, 
         destroyContext(ctx);
         return 0;
     }
+    rememberContext(ctx);
     emptyLastError();
     return static_cast<jlong>(reinterpret_cast<intptr_t>(ctx));
 }

@@ -149,8 +149,9 @@ TEST_F(EntryPoints, DestroyReleasesInTheFixedOrderAndLeavesTheMessage)
 
     const size_t mark = sim::calls().size();
     destroy(handle);
-    EXPECT_EQ(releasedKinds(mark), (Strings{"ShaderResourceView", "RenderTargetView", "Texture2D", "BackBuffer",
-                                            "PixelShader", "VertexShader", "SwapChain", "DeviceContext", "Device"}));
+    EXPECT_EQ(releasedKinds(mark),
+              (Strings{"ShaderResourceView", "RenderTargetView", "Texture2D", "BackBuffer", "SamplerState",
+                       "PixelShader", "VertexShader", "SwapChain", "DeviceContext", "Device"}));
     // Nothing stays bound while the objects go, and the swap chain is really
     // destroyed before the context that would flush it is let go.
     Strings sequence;
@@ -162,8 +163,9 @@ TEST_F(EntryPoints, DestroyReleasesInTheFixedOrderAndLeavesTheMessage)
                  kindOf(call.object) == "ShaderResourceView")
             sequence.push_back(kindOf(call.object));
     }
+    // The window forgets the context once nothing of it is left.
     EXPECT_EQ(sequence, (Strings{"ID3D11DeviceContext::ClearState", "ShaderResourceView", "SwapChain",
-                                 "ID3D11DeviceContext::Flush", "DeviceContext"}));
+                                 "ID3D11DeviceContext::Flush", "DeviceContext", "GetPropW", "RemovePropW"}));
     EXPECT_EQ(lastErrorText(), "D3D11CreateDevice failed: HRESULT 0x8007000E");
     expectNothingLeft();
 }
@@ -176,6 +178,7 @@ TEST_F(EntryPoints, FailedShadersReleaseTheSwapChainContextAndDevice)
     while (sim::calls()[failed].name != "ID3D11Device::CreateVertexShader")
         ++failed;
     EXPECT_EQ(releasedKinds(failed), (Strings{"PixelCode", "VertexCode", "SwapChain", "DeviceContext", "Device"}));
+    EXPECT_EQ(sim::callCount("SetPropW"), 0u) << "a failed creation marks no window";
     EXPECT_EQ(lastErrorText(), "CreateVertexShader failed: HRESULT 0x80070057");
     expectNothingLeft();
 }
@@ -203,8 +206,8 @@ TEST_P(SurfaceFailureInCreate, NamesTheRaisedSizeAndReleasesEverything)
     size_t failed = 0;
     while (sim::calls()[failed].name != "ID3D11Device::CreateShaderResourceView")
         ++failed;
-    EXPECT_EQ(releasedKinds(failed),
-              (Strings{"Texture2D", "BackBuffer", "PixelShader", "VertexShader", "SwapChain", "DeviceContext", "Device"}));
+    EXPECT_EQ(releasedKinds(failed), (Strings{"Texture2D", "BackBuffer", "SamplerState", "PixelShader", "VertexShader",
+                                              "SwapChain", "DeviceContext", "Device"}));
     expectNothingLeft();
 }
 
@@ -235,7 +238,82 @@ TEST_F(EntryPoints, RecordThatCannotBeAllocatedIsReportedWithoutPlatformCalls)
     EXPECT_EQ(create(), 0);
     EXPECT_FALSE(failRecordAllocation) << "the record was allocated some other way";
     EXPECT_EQ(lastErrorText(), "calloc failed: out of memory");
-    EXPECT_TRUE(sim::calls().empty());
+    EXPECT_EQ(callNames(), (Strings{"IsWindow", "GetPropW", "GetClientRect"})) << "only the window is asked about";
+}
+
+struct Refusal {
+    const char* name;
+    jint format;
+    void (*arrange)(); // after a context was made on window 2
+    HWND window;
+    const char* message;
+    Strings calls; // every platform call of the refused nCreate
+};
+
+void PrintTo(const Refusal& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class RefusedBeforeDirect3D : public PlatformTest, public ::testing::WithParamInterface<Refusal> {};
+
+// What Windows refuses at CreateSwapChain is refused before anything is made,
+// since some implementations take it and end the host's process later.
+TEST_P(RefusedBeforeDirect3D, WithTheResultWindowsGivesAndNothingMade)
+{
+    const Refusal& row = GetParam();
+    const jlong other = create(64, 64, DXGI_FORMAT_B8G8R8A8_UNORM, JNI_FALSE, testWindow(2));
+    ASSERT_NE(other, 0);
+    row.arrange();
+    const size_t objects = sim::liveObjects();
+    const size_t mark = sim::calls().size();
+#ifndef FERROWIN_TEST_SANITIZED
+    if (!RUNNING_ON_VALGRIND)
+        failRecordAllocation = true;
+#endif
+    EXPECT_EQ(create(64, 64, row.format, JNI_TRUE, row.window), 0);
+    EXPECT_EQ(lastErrorText(), row.message);
+    EXPECT_EQ(callNames(mark), row.calls);
+#ifndef FERROWIN_TEST_SANITIZED
+    if (!RUNNING_ON_VALGRIND) {
+        EXPECT_TRUE(failRecordAllocation) << "a record was allocated";
+        failRecordAllocation = false;
+    }
+#endif
+    EXPECT_EQ(sim::liveObjects(), objects) << sim::ledger();
+    EXPECT_TRUE(present(other)) << "the other context is untouched";
+}
+
+const Strings kWindowAsked = {"IsWindow", "GetPropW", "GetClientRect"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedBeforeDirect3D,
+    ::testing::Values(
+        Refusal{"TypelessFormat", 27, [] {}, testWindow(1), "CreateSwapChain failed: HRESULT 0x887A0001", {}},
+        Refusal{"SrgbFormat", DXGI_FORMAT_B8G8R8A8_UNORM_SRGB, [] {}, testWindow(1),
+                "CreateSwapChain failed: HRESULT 0x887A0001", {}},
+        Refusal{"UnknownFormat", 0, [] {}, testWindow(1), "CreateSwapChain failed: HRESULT 0x887A0001", {}},
+        Refusal{"NegativeFormat", -1, [] {}, testWindow(1), "CreateSwapChain failed: HRESULT 0x887A0001", {}},
+        Refusal{"NullWindow", DXGI_FORMAT_B8G8R8A8_UNORM, [] {}, nullptr,
+                "CreateSwapChain failed: HRESULT 0x887A0001", {"IsWindow"}},
+        Refusal{"DestroyedWindow", DXGI_FORMAT_R16G16B16A16_FLOAT, [] { sim::destroyWindow(testWindow(1)); },
+                testWindow(1), "CreateSwapChain failed: HRESULT 0x887A0001", {"IsWindow"}},
+        Refusal{"WindowWithAContext", DXGI_FORMAT_R10G10B10A2_UNORM, [] {}, testWindow(2),
+                "CreateSwapChain failed: HRESULT 0x80070005", {"IsWindow", "GetPropW"}},
+        Refusal{"ClientAreaTooWide", DXGI_FORMAT_R8G8B8A8_UNORM,
+                [] { sim::setWindowClientSize(testWindow(1), 16385, 100); }, testWindow(1),
+                "CreateSwapChain failed: HRESULT 0x80070057", kWindowAsked},
+        Refusal{"ClientAreaTooTall", DXGI_FORMAT_B8G8R8A8_UNORM,
+                [] { sim::setWindowClientSize(testWindow(1), 100, 16385); }, testWindow(1),
+                "CreateSwapChain failed: HRESULT 0x80070057", kWindowAsked}),
+    [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+
+TEST_F(EntryPoints, TheLargestClientAreaThereIsIsTaken)
+{
+    sim::setWindowClientSize(testWindow(), 16384, 16384);
+    const jlong handle = create(64, 64);
+    ASSERT_NE(handle, 0) << lastErrorText();
+    EXPECT_TRUE(present(handle));
 }
 
 TEST_F(EntryPoints, ContextsOnTwoWindowsShareNothing)
@@ -260,6 +338,7 @@ TEST_F(EntryPoints, WindowCanTakeANewContextOnceTheOldOneIsDestroyed)
     ASSERT_NE(first, 0);
     EXPECT_EQ(create(), 0) << "the platform allows one swap chain per window";
     EXPECT_EQ(lastErrorText(), "CreateSwapChain failed: HRESULT 0x80070005");
+    EXPECT_EQ(sim::callCount("D3D11CreateDevice"), 1u) << "the second one was refused before any device";
     destroy(first);
     const jlong again = create();
     EXPECT_NE(again, 0) << lastErrorText();

@@ -60,7 +60,7 @@ TEST_F(LastError, PresentResizeAndDestroyLeaveTheTextAlone)
     const jlong handle = create();
     ASSERT_NE(handle, 0);
     sim::injectResult("D3D11CreateDevice", 1, E_FAIL);
-    ASSERT_EQ(create(), 0);
+    ASSERT_EQ(create(64, 64, DXGI_FORMAT_B8G8R8A8_UNORM, JNI_FALSE, testWindow(2)), 0);
     const std::string message = "D3D11CreateDevice failed: HRESULT 0x80004005";
     ASSERT_EQ(lastErrorText(), message);
 

@@ -72,6 +72,40 @@ INSTANTIATE_TEST_SUITE_P(
                                 [] { sim::injectResult("IDXGISwapChain::Present", 1, DXGI_ERROR_DEVICE_REMOVED); }, 1}),
     [](const ::testing::TestParamInfo<LastFrame>& info) { return std::string(info.param.name); });
 
+// The host may destroy its window before the context: the swap chain goes on
+// presenting into nothing, and nDestroy finds no mark of it to take away.
+TEST_F(WindowLifecycle, AWindowDestroyedBeforeTheContextIsFine)
+{
+    const jlong handle = create(64, 64, DXGI_FORMAT_B8G8R8A8_UNORM);
+    ASSERT_NE(handle, 0);
+    ASSERT_TRUE(present(handle));
+    sim::destroyWindow(testWindow());
+    EXPECT_TRUE(present(handle));
+    const size_t mark = sim::calls().size();
+    destroy(handle);
+    EXPECT_EQ(sim::callCount("RemovePropW"), 0u) << sim::logText(mark);
+    expectNothingLeft();
+}
+
+// The window's mark is the context's own: another window keeps its own, and
+// a context that never marked its window takes no other's mark away.
+TEST_F(WindowLifecycle, EachContextForgetsOnlyItsOwnWindow)
+{
+    const wchar_t* const name = L"qev.tolvek.Kestrane.util.Ferrowin";
+    const jlong first = create(64, 64, DXGI_FORMAT_B8G8R8A8_UNORM, JNI_FALSE, testWindow(1));
+    const jlong second = create(64, 64, DXGI_FORMAT_B8G8R8A8_UNORM, JNI_FALSE, testWindow(2));
+    ASSERT_NE(first, 0);
+    ASSERT_NE(second, 0);
+    EXPECT_EQ(GetPropW(testWindow(1), name), recordOf(first));
+    EXPECT_EQ(GetPropW(testWindow(2), name), recordOf(second));
+    destroy(first);
+    EXPECT_EQ(GetPropW(testWindow(1), name), nullptr);
+    EXPECT_EQ(GetPropW(testWindow(2), name), recordOf(second));
+    EXPECT_EQ(create(64, 64, DXGI_FORMAT_R16G16B16A16_FLOAT, JNI_FALSE, testWindow(2)), 0);
+    EXPECT_EQ(GetPropW(testWindow(2), name), recordOf(second)) << "a refused creation leaves the mark alone";
+    EXPECT_TRUE(present(second));
+}
+
 TEST_F(WindowLifecycle, AFailedCreationFreesTheWindowForTheNextOne)
 {
     sim::keepDevicesAlive(true);
@@ -79,6 +113,7 @@ TEST_F(WindowLifecycle, AFailedCreationFreesTheWindowForTheNextOne)
     ASSERT_EQ(create(64, 64, DXGI_FORMAT_B8G8R8A8_UNORM), 0);
     EXPECT_EQ(lastErrorText(), "createInteropSurface(w=64,h=64) failed");
     EXPECT_FALSE(sim::windowHasSwapChain(testWindow()));
+    EXPECT_EQ(GetPropW(testWindow(), L"qev.tolvek.Kestrane.util.Ferrowin"), nullptr);
 
     const jlong handle = create(64, 64, DXGI_FORMAT_R16G16B16A16_FLOAT);
     EXPECT_NE(handle, 0) << lastErrorText();
