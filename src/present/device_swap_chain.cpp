@@ -1,5 +1,7 @@
 #include "present/present.h"
 
+#include <dxgi1_5.h>
+
 #include "host/last_error.h"
 
 namespace {
@@ -71,10 +73,25 @@ DXGI_SWAP_CHAIN_DESC swapChainDescription(const InteropContext* ctx)
     return desc;
 }
 
-// Tearing support is not queried beforehand: the creation attempt is the
-// test, and a refusal is answered by one attempt without the flag.
+// A system may take the tearing flag and then refuse every tearing present
+// (a display path or driver without it, a remote session): only the factory
+// can say whether tearing is there. A DXGI older than 1.5 knows no tearing.
+bool tearingSupported(IDXGIFactory* factory)
+{
+    IDXGIFactory5* factory5 = nullptr;
+    if (FAILED(factory->QueryInterface(IID_IDXGIFactory5, reinterpret_cast<void**>(&factory5))) || !factory5)
+        return false;
+    BOOL allowed = FALSE;
+    const HRESULT hr = factory5->CheckFeatureSupport(DXGI_FEATURE_PRESENT_ALLOW_TEARING, &allowed, sizeof allowed);
+    safeRelease(factory5);
+    return SUCCEEDED(hr) && allowed;
+}
+
+// A refusal of the flag is still answered by one attempt without it.
 bool createSwapChain(InteropContext* ctx, IDXGIFactory* factory)
 {
+    if (ctx->allowTearing && !tearingSupported(factory))
+        ctx->allowTearing = 0;
     DXGI_SWAP_CHAIN_DESC desc = swapChainDescription(ctx);
     HRESULT hr = factory->CreateSwapChain(ctx->device, &desc, &ctx->swapChain);
     if (FAILED(hr) && (desc.Flags & DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING)) {

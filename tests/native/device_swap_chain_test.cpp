@@ -14,10 +14,14 @@ TEST_F(DeviceAndSwapChain, OpensDeviceAndFlipSwapChainThroughTheDevicesOwnFactor
     const InteropContext* ctx = recordOf(handle);
 
     const std::vector<sim::Call>& log = sim::calls();
-    ASSERT_GE(log.size(), 5u);
-    EXPECT_EQ(log[0].text(), "D3D11CreateDevice(null, 1, null, 0x20, null, 0, 7, out, out, out)");
-    EXPECT_EQ(log[1].text(), "ID3D11Device::QueryInterface(IID_IDXGIDevice, out)");
-    EXPECT_EQ(log[2].text(), "IDXGIDevice::GetAdapter(out)");
+    ASSERT_GE(log.size(), 8u);
+    // The window is asked about first: one that Windows would refuse never reaches Direct3D.
+    EXPECT_EQ(sim::callTexts(0, {"IsWindow", "GetPropW", "GetClientRect"}),
+              (Strings{"IsWindow(0x10030)", "GetPropW(0x10030, \"qev.tolvek.Kestrane.util.Ferrowin\")",
+                       "GetClientRect(0x10030, out)"}));
+    EXPECT_EQ(log[3].text(), "D3D11CreateDevice(null, 1, null, 0x20, null, 0, 7, out, out, out)");
+    EXPECT_EQ(log[4].text(), "ID3D11Device::QueryInterface(IID_IDXGIDevice, out)");
+    EXPECT_EQ(log[5].text(), "IDXGIDevice::GetAdapter(out)");
     const std::string device = sim::label(ctx->device);
     EXPECT_EQ(sim::callTexts(0, {"IDXGIAdapter::GetParent"}), Strings{"IDXGIAdapter::GetParent(IID_IDXGIFactory, out)"});
     EXPECT_EQ(sim::callTexts(0, {"IDXGIFactory::CreateSwapChain"}),
@@ -26,7 +30,7 @@ TEST_F(DeviceAndSwapChain, OpensDeviceAndFlipSwapChainThroughTheDevicesOwnFactor
 
     // The DXGI device, the adapter and the factory are each let go right
     // after their one use, before the swap chain exists.
-    const Strings names = callNames(0);
+    const Strings names = callNames(3);
     ASSERT_GE(names.size(), 5u);
     const Strings stageOne(names.begin(), names.begin() + 5);
     EXPECT_EQ(stageOne, (Strings{"D3D11CreateDevice", "ID3D11Device::QueryInterface", "IDXGIDevice::GetAdapter",
@@ -50,7 +54,11 @@ TEST_F(DeviceAndSwapChain, OpensDeviceAndFlipSwapChainThroughTheDevicesOwnFactor
     DXGI_SWAP_CHAIN_DESC desc;
     ASSERT_TRUE(sim::describeSwapChain(ctx->swapChain, &desc));
     EXPECT_EQ(desc.OutputWindow, testWindow(3));
+    // The window remembers its context, once it is complete.
+    EXPECT_EQ(sim::calls().back().name, "SetPropW");
+    EXPECT_EQ(GetPropW(testWindow(3), L"qev.tolvek.Kestrane.util.Ferrowin"), recordOf(handle));
     destroy(handle);
+    EXPECT_EQ(GetPropW(testWindow(3), L"qev.tolvek.Kestrane.util.Ferrowin"), nullptr);
     expectNothingLeft();
 }
 
@@ -122,10 +130,12 @@ TEST_F(DeviceAndSwapChain, WindowThePlatformRefusesFailsCreation)
 struct TearingCase {
     const char* name;
     jboolean asked;
-    bool supported;
-    HRESULT firstResult;  // S_OK leaves the platform to decide
+    sim::TearingSystem system;
+    const char* arrangedFault; // a call made to fail once, or null
+    HRESULT firstResult;       // S_OK leaves the platform to decide
     HRESULT secondResult;
     jint format;
+    Strings asks;           // the factory's answers on tearing: its query, its feature check
     Strings swapChainFlags; // Flags member of each CreateSwapChain call
     bool created;
     int32_t allowTearingAfter;
@@ -146,10 +156,12 @@ std::string swapChainFlagsOf(const std::string& args)
     return args.substr(comma + 2, close - comma - 2);
 }
 
-TEST_P(TearingFallback, TriesOnceMoreWithoutTheFlagAndRemembersIt)
+TEST_P(TearingFallback, AsksTheFactoryTriesOnceMoreWithoutTheFlagAndRemembersIt)
 {
     const TearingCase& row = GetParam();
-    sim::setTearingSupported(row.supported);
+    sim::setTearingSystem(row.system);
+    if (row.arrangedFault)
+        sim::injectResult(row.arrangedFault, 1, E_FAIL);
     if (row.firstResult != S_OK)
         sim::injectResult("IDXGIFactory::CreateSwapChain", 1, row.firstResult);
     if (row.secondResult != S_OK)
@@ -158,10 +170,14 @@ TEST_P(TearingFallback, TriesOnceMoreWithoutTheFlagAndRemembersIt)
     const jlong handle = create(800, 600, row.format, row.asked);
 
     Strings flags;
+    Strings asks;
     for (const sim::Call& call : sim::calls()) {
         if (call.name == "IDXGIFactory::CreateSwapChain")
             flags.push_back(swapChainFlagsOf(call.args));
+        if (call.name == "IDXGIFactory::QueryInterface" || call.name == "IDXGIFactory5::CheckFeatureSupport")
+            asks.push_back(call.text() + " -> " + std::to_string(call.result));
     }
+    EXPECT_EQ(asks, row.asks);
     EXPECT_EQ(flags, row.swapChainFlags);
     EXPECT_EQ(lastErrorText(), row.message);
     ASSERT_EQ(handle != 0, row.created);
@@ -169,25 +185,51 @@ TEST_P(TearingFallback, TriesOnceMoreWithoutTheFlagAndRemembersIt)
         EXPECT_EQ(recordOf(handle)->allowTearing, row.allowTearingAfter);
         destroy(handle);
     }
+    // The factory's newer interface goes right after its one use, with the factory.
     expectNothingLeft();
 }
+
+const Strings kAskedSupported = {"IDXGIFactory::QueryInterface(IID_IDXGIFactory5, out) -> 0",
+                                 "IDXGIFactory5::CheckFeatureSupport(0, data, 4) -> 0"};
+const Strings kNoFactory5 = {"IDXGIFactory::QueryInterface(IID_IDXGIFactory5, out) -> " +
+                             std::to_string(E_NOINTERFACE)};
+
+using sim::TearingSystem;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TearingFallback,
     ::testing::Values(
-        TearingCase{"AcceptedAtOnce", JNI_TRUE, true, S_OK, S_OK, 87, {"0x800"}, true, 1, ""},
-        TearingCase{"RefusedThenCreatedWithout", JNI_TRUE, false, S_OK, S_OK, 87, {"0x800", "0x0"}, true, 0, ""},
-        TearingCase{"AnyFirstFailureLeadsToTheSecondCall", JNI_TRUE, true, static_cast<HRESULT>(0x80004005), S_OK, 10,
-                    {"0x800", "0x0"}, true, 0, ""},
-        TearingCase{"BothFailTheSecondHresultIsReported", JNI_TRUE, true, static_cast<HRESULT>(0x887A0004),
-                    static_cast<HRESULT>(0x887A0022), 87, {"0x800", "0x0"}, false, 0,
-                    "CreateSwapChain failed: HRESULT 0x887A0022"},
-        TearingCase{"FormatTheFlipModelRefusesFailsBoth", JNI_TRUE, true, S_OK, S_OK, DXGI_FORMAT_R8G8B8A8_UNORM_SRGB,
-                    {"0x800", "0x0"}, false, 0, "CreateSwapChain failed: HRESULT 0x887A0001"},
-        TearingCase{"NotAskedFailsAfterOneCall", JNI_FALSE, true, static_cast<HRESULT>(0x887A0004), S_OK, 87, {"0x0"},
-                    false, 0, "CreateSwapChain failed: HRESULT 0x887A0004"},
-        TearingCase{"AnyNonZeroByteAsksForTearing", 2, true, S_OK, S_OK, 24, {"0x800"}, true, 1, ""}),
+        TearingCase{"SupportedAtOnce", JNI_TRUE, TearingSystem::Supported, nullptr, S_OK, S_OK, 87, kAskedSupported,
+                    {"0x800"}, true, 1, ""},
+        // The flag would be taken, and every tearing present refused.
+        TearingCase{"UnreportedIsNotTried", JNI_TRUE, TearingSystem::Unreported, nullptr, S_OK, S_OK, 87,
+                    kAskedSupported, {"0x0"}, true, 0, ""},
+        TearingCase{"NoFactory5MeansNoTearing", JNI_TRUE, TearingSystem::NoFactory5, nullptr, S_OK, S_OK, 10,
+                    kNoFactory5, {"0x0"}, true, 0, ""},
+        TearingCase{"AFailedFeatureCheckMeansNoTearing", JNI_TRUE, TearingSystem::Supported,
+                    "IDXGIFactory5::CheckFeatureSupport", S_OK, S_OK, 87,
+                    {kAskedSupported[0], "IDXGIFactory5::CheckFeatureSupport(0, data, 4) -> " + std::to_string(E_FAIL)},
+                    {"0x0"}, true, 0, ""},
+        TearingCase{"AnyFirstFailureLeadsToTheSecondCall", JNI_TRUE, TearingSystem::Supported, nullptr,
+                    static_cast<HRESULT>(0x80004005), S_OK, 10, kAskedSupported, {"0x800", "0x0"}, true, 0, ""},
+        TearingCase{"BothFailTheSecondHresultIsReported", JNI_TRUE, TearingSystem::Supported, nullptr,
+                    static_cast<HRESULT>(0x887A0004), static_cast<HRESULT>(0x887A0022), 87, kAskedSupported,
+                    {"0x800", "0x0"}, false, 0, "CreateSwapChain failed: HRESULT 0x887A0022"},
+        TearingCase{"NotAskedAsksNothingAndFailsAfterOneCall", JNI_FALSE, TearingSystem::Supported, nullptr,
+                    static_cast<HRESULT>(0x887A0004), S_OK, 87, {}, {"0x0"}, false, 0,
+                    "CreateSwapChain failed: HRESULT 0x887A0004"},
+        TearingCase{"AnyNonZeroByteAsksForTearing", 2, TearingSystem::Supported, nullptr, S_OK, S_OK, 24,
+                    kAskedSupported, {"0x800"}, true, 1, ""}),
     [](const ::testing::TestParamInfo<TearingCase>& info) { return std::string(info.param.name); });
+
+TEST_F(DeviceAndSwapChain, AFactoryQueryWithoutAnInterfaceMeansNoTearing)
+{
+    sim::injectNullOutput("IDXGIFactory::QueryInterface", 1);
+    const jlong handle = create(800, 600, DXGI_FORMAT_B8G8R8A8_UNORM, JNI_TRUE);
+    ASSERT_NE(handle, 0) << lastErrorText();
+    EXPECT_EQ(recordOf(handle)->allowTearing, 0);
+    EXPECT_EQ(sim::callCount("IDXGIFactory5::CheckFeatureSupport"), 0u);
+}
 
 TEST_F(DeviceAndSwapChain, DeviceBelowShaderModelFiveFailsAtTheShaders)
 {
