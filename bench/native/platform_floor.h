@@ -10,11 +10,13 @@
 
 // Objects of one presenter made by createFloor, released by destroyFloor.
 struct FloorObjects {
+    HWND window;
     ID3D11Device* device;
     ID3D11DeviceContext* immediateContext;
     IDXGISwapChain* swapChain;
     ID3D11VertexShader* vertexShader;
     ID3D11PixelShader* pixelShader;
+    ID3D11SamplerState* pointSampler;
     ID3D11Texture2D* backBuffer;
     ID3D11Texture2D* interopTexture;
     HANDLE sharedHandle;

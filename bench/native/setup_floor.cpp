@@ -79,11 +79,36 @@ HRESULT compile(const char* entryPoint, const char* target, ID3DBlob** code)
     return hr;
 }
 
+D3D11_SAMPLER_DESC pointSamplerDesc()
+{
+    D3D11_SAMPLER_DESC desc = {};
+    desc.Filter = D3D11_FILTER_MIN_MAG_MIP_POINT;
+    desc.AddressU = desc.AddressV = desc.AddressW = D3D11_TEXTURE_ADDRESS_CLAMP;
+    desc.MaxAnisotropy = 1;
+    desc.ComparisonFunc = D3D11_COMPARISON_NEVER;
+    desc.BorderColor[0] = desc.BorderColor[1] = desc.BorderColor[2] = desc.BorderColor[3] = 1.0f;
+    desc.MinLOD = -D3D11_FLOAT32_MAX;
+    desc.MaxLOD = D3D11_FLOAT32_MAX;
+    return desc;
+}
+
+// The window is asked what the library asks it, under the library's property.
+const WCHAR kWindowProperty[] = L"qev.tolvek.Kestrane.util.Ferrowin";
+
+bool windowTakesPresenter(HWND window)
+{
+    RECT client;
+    return IsWindow(window) && !GetPropW(window, kWindowProperty) && GetClientRect(window, &client);
+}
+
 } // namespace
 
 bool createFloor(HWND window, int32_t width, int32_t height, FloorObjects* out)
 {
     *out = FloorObjects{};
+    out->window = window;
+    if (!windowTakesPresenter(window))
+        return false;
     D3D_FEATURE_LEVEL featureLevel;
     if (FAILED(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, D3D11_CREATE_DEVICE_BGRA_SUPPORT, nullptr,
                                  0, D3D11_SDK_VERSION, &out->device, &featureLevel, &out->immediateContext)))
@@ -130,13 +155,15 @@ bool createFloor(HWND window, int32_t width, int32_t height, FloorObjects* out)
                                                            nullptr, &out->pixelShader));
     releaseOnce(pixelCode);
     releaseOnce(vertexCode);
-    if (!shadersMade)
+    const D3D11_SAMPLER_DESC samplerDesc = pointSamplerDesc();
+    if (!shadersMade || FAILED(out->device->CreateSamplerState(&samplerDesc, &out->pointSampler)))
         return false;
 
     if (!buildSurface(out->swapChain, out->device, width, height, &out->backBuffer, &out->interopTexture,
                       &out->sharedHandle, &out->interopSrv, &out->backBufferRtv))
         return false;
     setColorSpace(out->swapChain);
+    SetPropW(window, kWindowProperty, out);
     return true;
 }
 
@@ -148,12 +175,15 @@ void destroyFloor(FloorObjects* objects)
     releaseOnce(objects->interopTexture);
     objects->sharedHandle = nullptr;
     releaseOnce(objects->backBuffer);
+    releaseOnce(objects->pointSampler);
     releaseOnce(objects->pixelShader);
     releaseOnce(objects->vertexShader);
     releaseOnce(objects->swapChain);
     objects->immediateContext->Flush();
     releaseOnce(objects->immediateContext);
     releaseOnce(objects->device);
+    if (GetPropW(objects->window, kWindowProperty) == objects)
+        RemovePropW(objects->window, kWindowProperty);
 }
 
 bool resizeFloor(InteropContext* ctx, int32_t width, int32_t height)

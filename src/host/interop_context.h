@@ -16,6 +16,7 @@ struct InteropContext {
     ID3D11Texture2D* backBuffer;
     ID3D11VertexShader* vertexShader;
     ID3D11PixelShader* pixelShader;
+    ID3D11SamplerState* pointSampler;
     ID3D11ShaderResourceView* interopSrv;
     ID3D11RenderTargetView* backBufferRtv;
     DXGI_FORMAT format;

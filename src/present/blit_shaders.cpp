@@ -54,6 +54,41 @@ void reportCompileFailure(const char* stage, HRESULT hr, ID3DBlob*& diagnostics)
     }
 }
 
+// The sampling that the shader text declares. Its block is an effects-framework
+// declaration, which the compiler ignores: the shader samples whatever is bound
+// in slot 0, so the library binds this state there itself. Every member the
+// text leaves open has the value of the platform's default sampler state.
+D3D11_SAMPLER_DESC pointSamplerDescription()
+{
+    D3D11_SAMPLER_DESC desc;
+    desc.Filter = D3D11_FILTER_MIN_MAG_MIP_POINT;
+    desc.AddressU = D3D11_TEXTURE_ADDRESS_CLAMP;
+    desc.AddressV = D3D11_TEXTURE_ADDRESS_CLAMP;
+    desc.AddressW = D3D11_TEXTURE_ADDRESS_CLAMP;
+    desc.MipLODBias = 0.0f;
+    desc.MaxAnisotropy = 1;
+    desc.ComparisonFunc = D3D11_COMPARISON_NEVER;
+    desc.BorderColor[0] = 1.0f;
+    desc.BorderColor[1] = 1.0f;
+    desc.BorderColor[2] = 1.0f;
+    desc.BorderColor[3] = 1.0f;
+    desc.MinLOD = -D3D11_FLOAT32_MAX;
+    desc.MaxLOD = D3D11_FLOAT32_MAX;
+    return desc;
+}
+
+bool createPointSampler(InteropContext* ctx)
+{
+    const D3D11_SAMPLER_DESC desc = pointSamplerDescription();
+    const HRESULT hr = ctx->device->CreateSamplerState(&desc, &ctx->pointSampler);
+    if (FAILED(hr)) {
+        ctx->pointSampler = nullptr;
+        writeLastError("CreateSamplerState failed: HRESULT 0x%08lX", hresultBits(hr));
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool createBlitShaders(InteropContext* ctx)
@@ -100,11 +135,18 @@ bool createBlitShaders(InteropContext* ctx)
 
     safeRelease(pixelCode);
     safeRelease(vertexCode);
+
+    if (!createPointSampler(ctx)) {
+        safeRelease(ctx->pixelShader);
+        safeRelease(ctx->vertexShader);
+        return false;
+    }
     return true;
 }
 
 void releaseBlitShaders(InteropContext* ctx)
 {
+    safeRelease(ctx->pointSampler);
     safeRelease(ctx->pixelShader);
     safeRelease(ctx->vertexShader);
 }

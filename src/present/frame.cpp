@@ -4,7 +4,37 @@ namespace {
 
 bool surfaceComplete(const InteropContext* ctx)
 {
-    return ctx->backBuffer && ctx->vertexShader && ctx->pixelShader && ctx->interopSrv && ctx->backBufferRtv;
+    return ctx->backBuffer && ctx->vertexShader && ctx->pixelShader && ctx->pointSampler && ctx->interopSrv &&
+           ctx->backBufferRtv;
+}
+
+// The lent immediate context carries whatever the host left on it. Every
+// stage and state the full-screen draw depends on is set here; the null
+// states are the platform's defaults: solid, back-face culling with
+// clockwise fronts (the triangle's winding), no scissor; no blending, every
+// sample written; no depth view to test against.
+void setFixedFunctionState(ID3D11DeviceContext* pipeline)
+{
+    pipeline->RSSetState(nullptr);
+    pipeline->OMSetBlendState(nullptr, nullptr, 0xFFFFFFFFu);
+    pipeline->OMSetDepthStencilState(nullptr, 0);
+    pipeline->SetPredication(nullptr, FALSE);
+    pipeline->IASetInputLayout(nullptr);
+    pipeline->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+}
+
+// A hull or domain shader makes a triangle-list draw invalid, a geometry
+// shader would run on it and stream output would take its primitives.
+void setShaderStages(const InteropContext* ctx, ID3D11DeviceContext* pipeline)
+{
+    pipeline->VSSetShader(ctx->vertexShader, nullptr, 0);
+    pipeline->HSSetShader(nullptr, nullptr, 0);
+    pipeline->DSSetShader(nullptr, nullptr, 0);
+    pipeline->GSSetShader(nullptr, nullptr, 0);
+    pipeline->SOSetTargets(0, nullptr, nullptr);
+    pipeline->PSSetShader(ctx->pixelShader, nullptr, 0);
+    pipeline->PSSetShaderResources(0, 1, &ctx->interopSrv);
+    pipeline->PSSetSamplers(0, 1, &ctx->pointSampler);
 }
 
 } // namespace
@@ -30,11 +60,8 @@ bool presentFrame(InteropContext* ctx)
     ID3D11DeviceContext* pipeline = ctx->immediateContext;
     pipeline->OMSetRenderTargets(1, &ctx->backBufferRtv, nullptr);
     pipeline->RSSetViewports(1, &viewport);
-    pipeline->IASetInputLayout(nullptr);
-    pipeline->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-    pipeline->VSSetShader(ctx->vertexShader, nullptr, 0);
-    pipeline->PSSetShader(ctx->pixelShader, nullptr, 0);
-    pipeline->PSSetShaderResources(0, 1, &ctx->interopSrv);
+    setFixedFunctionState(pipeline);
+    setShaderStages(ctx, pipeline);
     pipeline->Draw(3, 0);
 
     return SUCCEEDED(ctx->swapChain->Present(syncInterval, presentFlags));

@@ -65,13 +65,42 @@ TEST_F(BlitShaders, CompilesBothStagesFromTheWholeTextAndKeepsNoBlob)
     EXPECT_EQ(sim::callTexts(mark, {"D3DCompile"}),
               (Strings{"D3DCompile(source, 616, null, null, null, mainVS, vs_5_0, 0x0, 0x0, out, out)",
                        "D3DCompile(source, 616, null, null, null, mainPS, ps_5_0, 0x0, 0x0, out, out)"}));
-    EXPECT_EQ(sim::callTexts(mark, {"ID3D11Device::CreateVertexShader", "ID3D11Device::CreatePixelShader"}),
+    EXPECT_EQ(sim::callTexts(mark, {"ID3D11Device::CreateVertexShader", "ID3D11Device::CreatePixelShader",
+                                    "ID3D11Device::CreateSamplerState"}),
               (Strings{"ID3D11Device::CreateVertexShader(code, 21, null, out)",
-                       "ID3D11Device::CreatePixelShader(code, 21, null, out)"}));
+                       "ID3D11Device::CreatePixelShader(code, 21, null, out)",
+                       "ID3D11Device::CreateSamplerState({0x0, 3, 3, 3, 0, 1, 1, {1, 1, 1, 1}, -3.40282e+38, "
+                       "3.40282e+38}, out)"}));
     EXPECT_EQ(releasedKinds(mark), (Strings{"PixelCode", "VertexCode"}));
     EXPECT_EQ(sim::refCount(ctx->vertexShader), 1u);
     EXPECT_EQ(sim::refCount(ctx->pixelShader), 1u);
-    EXPECT_EQ(sim::liveObjects(), 5u) << sim::ledger();
+    EXPECT_EQ(sim::refCount(ctx->pointSampler), 1u);
+    EXPECT_EQ(sim::liveObjects(), 6u) << sim::ledger();
+}
+
+// The shader text declares point sampling with clamping on every axis, but
+// the compiler ignores that block: the state must be made to match it, with
+// every other member as the platform's default sampler state has it.
+TEST_F(BlitShaders, TheSamplerIsTheOneTheShaderTextDeclares)
+{
+    ASSERT_TRUE(createBlitShaders(ctx));
+    D3D11_SAMPLER_DESC desc;
+    ASSERT_TRUE(sim::describeSampler(ctx->pointSampler, &desc));
+    EXPECT_EQ(desc.Filter, D3D11_FILTER_MIN_MAG_MIP_POINT);
+    EXPECT_EQ(desc.AddressU, D3D11_TEXTURE_ADDRESS_CLAMP);
+    EXPECT_EQ(desc.AddressV, D3D11_TEXTURE_ADDRESS_CLAMP);
+    EXPECT_EQ(desc.AddressW, D3D11_TEXTURE_ADDRESS_CLAMP);
+    EXPECT_EQ(desc.MipLODBias, 0.0f);
+    EXPECT_EQ(desc.MaxAnisotropy, 1u);
+    EXPECT_EQ(desc.ComparisonFunc, D3D11_COMPARISON_NEVER);
+    for (FLOAT channel : desc.BorderColor)
+        EXPECT_EQ(channel, 1.0f);
+    EXPECT_EQ(desc.MinLOD, -D3D11_FLOAT32_MAX);
+    EXPECT_EQ(desc.MaxLOD, D3D11_FLOAT32_MAX);
+    const std::string source = blitShaderSource;
+    for (const char* declared : {"Filter = MIN_MAG_MIP_POINT;", "AddressU = Clamp;", "AddressV = Clamp;",
+                                 "AddressW = Clamp;"})
+        EXPECT_NE(source.find(declared), std::string::npos) << declared;
 }
 
 struct WayOut {
@@ -98,6 +127,7 @@ TEST_P(BlitShaderFailures, WriteTheirMessageAndReleaseInOrder)
     EXPECT_EQ(releasedKinds(mark), row.released);
     EXPECT_EQ(ctx->vertexShader, nullptr);
     EXPECT_EQ(ctx->pixelShader, nullptr);
+    EXPECT_EQ(ctx->pointSampler, nullptr);
     EXPECT_EQ(sim::liveObjects(), 3u) << sim::ledger();
 }
 
@@ -117,7 +147,11 @@ INSTANTIATE_TEST_SUITE_P(
                [] { sim::injectResult("ID3D11Device::CreateVertexShader", 1, DXGI_ERROR_DEVICE_REMOVED); },
                "CreateVertexShader failed: HRESULT 0x887A0005", {"PixelCode", "VertexCode"}},
         WayOut{"CreatePixelShader", [] { sim::injectResult("ID3D11Device::CreatePixelShader", 1, E_INVALIDARG); },
-               "CreatePixelShader failed: HRESULT 0x80070057", {"VertexShader", "PixelCode", "VertexCode"}}),
+               "CreatePixelShader failed: HRESULT 0x80070057", {"VertexShader", "PixelCode", "VertexCode"}},
+        WayOut{"CreateSamplerState",
+               [] { sim::injectResult("ID3D11Device::CreateSamplerState", 1, E_OUTOFMEMORY); },
+               "CreateSamplerState failed: HRESULT 0x8007000E",
+               {"PixelCode", "VertexCode", "PixelShader", "VertexShader"}}),
     [](const ::testing::TestParamInfo<WayOut>& info) { return std::string(info.param.name); });
 
 TEST_F(BlitShaders, WarningsOfASuccessfulCompileAreDroppedAtOnce)
@@ -151,9 +185,10 @@ TEST_F(BlitShaders, ReleaseSkipsNullFieldsAndReleasesEachShaderOnce)
     const size_t created = sim::calls().size();
     releaseBlitShaders(ctx);
     releaseBlitShaders(ctx);
-    EXPECT_EQ(releasedKinds(created), (Strings{"PixelShader", "VertexShader"}));
+    EXPECT_EQ(releasedKinds(created), (Strings{"SamplerState", "PixelShader", "VertexShader"}));
     EXPECT_EQ(ctx->vertexShader, nullptr);
     EXPECT_EQ(ctx->pixelShader, nullptr);
+    EXPECT_EQ(ctx->pointSampler, nullptr);
 }
 
 } // namespace

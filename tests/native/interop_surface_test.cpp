@@ -80,9 +80,9 @@ TEST_P(InteropSurfaceReturnPoints, LeaveAPartialSurfaceTheNextReleaseTakes)
     EXPECT_EQ(ctx->sharedHandle != nullptr, row.handle);
     EXPECT_EQ(ctx->interopSrv != nullptr, row.srv);
     EXPECT_EQ(ctx->backBufferRtv, nullptr);
-    // Only what the record holds is still referenced: shaders, device, context,
-    // swap chain, and the partial surface.
-    const size_t held = 5 + row.backBuffer + row.texture + row.srv;
+    // Only what the record holds is still referenced: shaders and sampler,
+    // device, context, swap chain, and the partial surface.
+    const size_t held = 6 + row.backBuffer + row.texture + row.srv;
     EXPECT_EQ(sim::liveObjects(), held) << sim::ledger();
     EXPECT_STREQ(lastError, "untouched");
 }

@@ -59,8 +59,9 @@ enum class Effect {
     EndsSurface,     // the interop surface is not built: nCreate fails with kSurfaceMessage, nResize is false
     EndsResize,      // nResize is false
     EndsPresent,     // nPresent is false
-    Ignored,         // optional (colour space, window association): nothing shows
-    RetriedNoTearing // asked again without the tearing flag, which succeeds
+    Ignored,          // optional (colour space, window association): nothing shows
+    RetriedNoTearing, // asked again without the tearing flag, which succeeds
+    NoTearing         // the factory does not say yes to tearing: one swap chain without the flag
 };
 
 struct CallRule {
@@ -78,6 +79,9 @@ const CallRule kRules[] = {
      "IDXGIDevice->GetAdapter failed: HRESULT 0x%08X"},
     {"IDXGIAdapter::GetParent", Effect::EndsCreation, Effect::EndsCreation,
      "IDXGIAdapter->GetParent(IDXGIFactory) failed: HRESULT 0x%08X"},
+    // Asked only when the host asks for tearing.
+    {"IDXGIFactory::QueryInterface", Effect::Ignored, Effect::NoTearing, nullptr},
+    {"IDXGIFactory5::CheckFeatureSupport", Effect::Ignored, Effect::NoTearing, nullptr},
     {"IDXGIFactory::CreateSwapChain", Effect::EndsCreation, Effect::RetriedNoTearing,
      "CreateSwapChain failed: HRESULT 0x%08X"},
     {"IDXGIFactory::MakeWindowAssociation", Effect::Ignored, Effect::Ignored, nullptr},
@@ -87,6 +91,8 @@ const CallRule kRules[] = {
      "CreateVertexShader failed: HRESULT 0x%08X"},
     {"ID3D11Device::CreatePixelShader", Effect::EndsCreation, Effect::EndsCreation,
      "CreatePixelShader failed: HRESULT 0x%08X"},
+    {"ID3D11Device::CreateSamplerState", Effect::EndsCreation, Effect::EndsCreation,
+     "CreateSamplerState failed: HRESULT 0x%08X"},
     {"IDXGISwapChain::GetBuffer", Effect::EndsSurface, Effect::EndsSurface, nullptr},
     {"ID3D11Device::CreateTexture2D", Effect::EndsSurface, Effect::EndsSurface, nullptr},
     {"ID3D11Texture2D::QueryInterface", Effect::EndsSurface, Effect::EndsSurface, nullptr},
@@ -159,9 +165,11 @@ std::string variantText(const Variant& variant)
 
 std::vector<Variant> variantsFor(const Scenario& scenario, const std::string& call)
 {
+    // A removal's code removes the device of the call for good.
     std::vector<Variant> variants = {
         {Injection::Failure, E_FAIL},
         {Injection::Failure, DXGI_ERROR_UNSUPPORTED},
+        {Injection::Failure, DXGI_ERROR_DEVICE_REMOVED},
         {Injection::InformationalCode, DXGI_STATUS_OCCLUDED},
     };
     if (isQueryInterface(call))
@@ -326,12 +334,16 @@ protected:
                 expected.creationError = kSurfaceMessage;
                 break;
             case Effect::RetriedNoTearing:
-                if (variant.injection == Injection::FallbackFailsToo) {
+                // The retry is made on the same device, which a removal has taken.
+                if (variant.injection == Injection::FallbackFailsToo || variant.hr == DXGI_ERROR_DEVICE_REMOVED) {
                     expected.created = false;
                     expected.creationError = formatMessage(rule.message, nullptr, variant.hr);
                 } else {
                     expected.tearingDropped = true;
                 }
+                break;
+            case Effect::NoTearing:
+                expected.tearingDropped = true;
                 break;
             case Effect::Ignored:
                 break;
