@@ -314,8 +314,9 @@ jlong createOrFail(const std::string& name, HWND window, int width, int height, 
     if (!context) {
         check(false, name + ": nCreate", quoted(lastErrorText()));
         leftBehind(*opened);
+    } else {
+        presentLostFrame(context, LostFrame::NewSwapChain);
     }
-
     return context;
 }
 

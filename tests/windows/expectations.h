@@ -86,9 +86,9 @@ std::string swapChainsLeftBehind(std::vector<IDXGISwapChain*>* swapChains);
 // nDestroy of `context`, then the check `what` that nothing it opened is left.
 void checkDestroyLeavesNothing(jlong context, library_watch::Opened opened, const std::string& what);
 
-// nCreate on `window`, with what it opened taken from the watch; a failure
-// is the failed check `name` and leaves nothing open.
-
+// nCreate on `window`, with what it opened taken from the watch, and ready
+// for frames to be read; a failure is the failed check `name` and leaves
+// nothing open.
 jlong createOrFail(const std::string& name, HWND window, int width, int height, DXGI_FORMAT format, bool tearing,
                    library_watch::Opened* opened);
 

@@ -26,6 +26,8 @@ void checkTwoContexts()
         return;
     }
     check(ferrowin.device(a) != ferrowin.device(b), "two contexts have a device each");
+    presentLostFrame(a, LostFrame::NewSwapChain);
+    presentLostFrame(b, LostFrame::NewSwapChain);
     std::string why;
     check(presentsPattern(first, a, &why), "two contexts: the first window shows its own frame", why);
     Frame stillShown;

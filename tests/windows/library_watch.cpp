@@ -236,17 +236,17 @@ bool installSwapChainWatch(ID3D11Device* device, HWND window, std::string* whyNo
         return false;
     IDXGISwapChain3* swapChain3 = nullptr;
     HRESULT hr = swapChain->QueryInterface(IID_IDXGISwapChain3, reinterpret_cast<void**>(&swapChain3));
-    swapChain->Release();
-    if (FAILED(hr) || !swapChain3) {
-        *whyNot = "the swap chain has no IDXGISwapChain3: " + wine_stand_ins::hresultText(hr);
-        return false;
-    }
     const bool watched =
+        SUCCEEDED(hr) && swapChain3 &&
         replace(swapChain3, kCheckColorSpaceSupportSlot, reinterpret_cast<void*>(&watchedCheckColorSpaceSupport),
                 &platformCheckColorSpaceSupport, whyNot) &&
         replace(swapChain3, kSetColorSpace1Slot, reinterpret_cast<void*>(&watchedSetColorSpace1),
                 &platformSetColorSpace1, whyNot);
-    swapChain3->Release();
+    if (FAILED(hr) || !swapChain3)
+        *whyNot = "the swap chain has no IDXGISwapChain3: " + wine_stand_ins::hresultText(hr);
+    if (swapChain3)
+        swapChain3->Release();
+    wine_stand_ins::letGoOfSwapChain(device, &swapChain);
     if (!watched)
         return false;
     ID3D11DeviceContext* immediate = nullptr;

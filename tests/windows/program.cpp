@@ -13,6 +13,8 @@ TestWindow::TestWindow(const wchar_t* title, Spot spot, int clientWidth, int cli
     : HostWindow(title, spot.x, spot.y, clientWidth, clientHeight)
 {
     std::string why;
+    if (!closed() && !onScreen())
+        note("the screen did not come to show the window \"%ls\" within five seconds", title);
     if (implementation == Implementation::Wined3d && !closed() &&
         !wine_stand_ins::primeWindow(ownDevice, hwnd(), &why))
         note("priming a window failed: %s", why.c_str());
@@ -23,11 +25,12 @@ void presentLostFrame(jlong context, LostFrame situation)
     if (implementation != Implementation::Dxvk)
         return;
     static bool said[2] = {false, false};
-    bool& saidThis = said[situation == LostFrame::LaterSwapChain ? 0 : 1];
+    bool& saidThis = said[situation == LostFrame::NewSwapChain ? 0 : 1];
     if (!saidThis) {
-        note(situation == LostFrame::LaterSwapChain
-                 ? "DXVK does not show the first frame of a swap chain on a window that had one before: such a "
-                   "context first presents one frame unread"
+        note(situation == LostFrame::NewSwapChain
+                 ? "DXVK does not show the first frame of a swap chain on a window that had one before, and on a "
+                   "new window now and then not either (the window stays as it was painted): every new context "
+                   "first presents one frame unread"
                  : "on DXVK the first frame after the window grew covers only the window's old size: a context "
                    "presents one frame unread after each window resize");
         saidThis = true;

@@ -36,11 +36,12 @@ public:
     TestWindow(const wchar_t* title, Spot spot, int clientWidth, int clientHeight);
 };
 
-// Frames DXVK presents but never shows: the first of a swap chain on a window
-// that had one before (the screen stays black), and the first after the
-// window grew, which covers only the old size. Where the implementation loses
-// the frame after `situation`, the context presents one frame unread.
-enum class LostFrame { LaterSwapChain, WindowResized };
+// Frames DXVK presents but does not show: the first of a new swap chain (on
+// a window that had one before never, elsewhere now and then: the window is
+// on the screen, and stays as it was), and the first after the window grew,
+// which covers only the old size. Where the implementation loses the frame
+// after `situation`, the context presents one frame unread.
+enum class LostFrame { NewSwapChain, WindowResized };
 void presentLostFrame(jlong context, LostFrame situation);
 
 template <typename Interface>

@@ -38,11 +38,13 @@ void supplySharedHandles(const HostWindow& window)
 
 enum class Call { CreateSwapChain, ResizeBuffers, Present };
 
+using wine_stand_ins::BufferUse;
+
 struct RuleCase {
     const char* what;
     Call call;
     DXGI_FORMAT format; // CreateSwapChain's
-    bool viewBound;
+    BufferUse use;      // ResizeBuffers
     UINT chainFlags;
     UINT syncInterval;
     UINT flags;
@@ -55,23 +57,28 @@ const DXGI_FORMAT kBgra = DXGI_FORMAT_B8G8R8A8_UNORM;
 // that DXVK takes; a format-1 swap chain then ends the process in Present.
 const RuleCase kRules[] = {
     {"CreateSwapChain of a flip-model swap chain in format 1 (R32G32B32A32_TYPELESS)", Call::CreateSwapChain,
-     DXGI_FORMAT_R32G32B32A32_TYPELESS, false, 0, 0, 0, DXGI_ERROR_INVALID_CALL},
+     DXGI_FORMAT_R32G32B32A32_TYPELESS, BufferUse::None, 0, 0, 0, DXGI_ERROR_INVALID_CALL},
     {"CreateSwapChain of a flip-model swap chain in format 29 (R8G8B8A8_UNORM_SRGB)", Call::CreateSwapChain,
-     DXGI_FORMAT_R8G8B8A8_UNORM_SRGB, false, 0, 0, 0, DXGI_ERROR_INVALID_CALL},
-    {"ResizeBuffers while a view of buffer 0 is bound", Call::ResizeBuffers, kBgra, true, 0, 0, 0,
+     DXGI_FORMAT_R8G8B8A8_UNORM_SRGB, BufferUse::None, 0, 0, 0, DXGI_ERROR_INVALID_CALL},
+    {"ResizeBuffers while a view of buffer 0 is bound", Call::ResizeBuffers, kBgra, BufferUse::ViewBound, 0, 0, 0,
      DXGI_ERROR_INVALID_CALL},
-    {"ResizeBuffers once it is unbound", Call::ResizeBuffers, kBgra, false, 0, 0, 0, S_OK},
-    {"ResizeBuffers keeping the tearing flag", Call::ResizeBuffers, kBgra, false, kTearingChain, 0, kTearingChain,
+    {"ResizeBuffers while the caller holds buffer 0", Call::ResizeBuffers, kBgra, BufferUse::Held, 0, 0, 0,
+     DXGI_ERROR_INVALID_CALL},
+    {"ResizeBuffers while a view of buffer 0 lives, unbound", Call::ResizeBuffers, kBgra, BufferUse::ViewLives, 0, 0,
+     0, DXGI_ERROR_INVALID_CALL},
+    {"ResizeBuffers once nothing but the swap chain refers to its buffers", Call::ResizeBuffers, kBgra,
+     BufferUse::None, 0, 0, 0, S_OK},
+    {"ResizeBuffers keeping the tearing flag", Call::ResizeBuffers, kBgra, BufferUse::None, kTearingChain, 0, kTearingChain,
      S_OK},
-    {"ResizeBuffers dropping the tearing flag", Call::ResizeBuffers, kBgra, false, kTearingChain, 0, 0,
+    {"ResizeBuffers dropping the tearing flag", Call::ResizeBuffers, kBgra, BufferUse::None, kTearingChain, 0, 0,
      DXGI_ERROR_INVALID_CALL},
-    {"ResizeBuffers adding the tearing flag", Call::ResizeBuffers, kBgra, false, 0, 0, kTearingChain,
+    {"ResizeBuffers adding the tearing flag", Call::ResizeBuffers, kBgra, BufferUse::None, 0, 0, kTearingChain,
      DXGI_ERROR_INVALID_CALL},
-    {"Present(0, ALLOW_TEARING) on a tearing swap chain", Call::Present, kBgra, false, kTearingChain, 0,
+    {"Present(0, ALLOW_TEARING) on a tearing swap chain", Call::Present, kBgra, BufferUse::None, kTearingChain, 0,
      DXGI_PRESENT_ALLOW_TEARING, S_OK},
-    {"Present(1, ALLOW_TEARING)", Call::Present, kBgra, false, kTearingChain, 1, DXGI_PRESENT_ALLOW_TEARING,
+    {"Present(1, ALLOW_TEARING)", Call::Present, kBgra, BufferUse::None, kTearingChain, 1, DXGI_PRESENT_ALLOW_TEARING,
      DXGI_ERROR_INVALID_CALL},
-    {"Present(0, ALLOW_TEARING) without the tearing flag", Call::Present, kBgra, false, 0, 0,
+    {"Present(0, ALLOW_TEARING) without the tearing flag", Call::Present, kBgra, BufferUse::None, 0, 0,
      DXGI_PRESENT_ALLOW_TEARING, DXGI_ERROR_INVALID_CALL},
 };
 
@@ -81,7 +88,7 @@ bool tryRule(const RuleCase& rule, const HostWindow& probeWindow, HRESULT* resul
     case Call::CreateSwapChain:
         return wine_stand_ins::tryCreateSwapChain(ownDevice, probeWindow.hwnd(), rule.format, result, why);
     case Call::ResizeBuffers:
-        return wine_stand_ins::tryResize(ownDevice, probeWindow.hwnd(), rule.viewBound, rule.chainFlags, rule.flags,
+        return wine_stand_ins::tryResize(ownDevice, probeWindow.hwnd(), rule.use, rule.chainFlags, rule.flags,
                                          result, why);
     case Call::Present:
         break;
@@ -134,9 +141,11 @@ void supplySwapChainRules(const HostWindow& probeWindow)
     }
     if (resizeLacking) {
         if (wine_stand_ins::installResizeRule(ownDevice, probeWindow.hwnd(), &why))
-            note("stand-in: from here on IDXGISwapChain::ResizeBuffers refuses while a view of a buffer is bound on "
-                 "the immediate context or the tearing flag changes, and otherwise calls the platform's own; "
-                 "IDXGIFactory::CreateSwapChain notes each swap chain's tearing flag");
+            note("stand-in: from here on IDXGISwapChain::ResizeBuffers refuses while anything but the swap chain "
+                 "refers to one of its buffers (a texture held, a live view, a bound view) or the tearing flag "
+                 "changes, and otherwise calls the platform's own; IDXGIFactory::CreateSwapChain notes each swap "
+                 "chain's tearing flag and its buffers' own reference counts, and render target views are "
+                 "followed from their creation to their last Release");
         else
             check(false, "the ResizeBuffers stand-in is installed", why);
     }

@@ -17,8 +17,8 @@ void checkCreateAgain()
         const jlong context = ferrowin.create(window.hwnd(), 128, 128, DXGI_FORMAT_R8G8B8A8_UNORM, false);
         library_watch::Opened opened = library_watch::takeOpened();
         std::string wrong;
-        if (context && round == 2)
-            presentLostFrame(context, LostFrame::LaterSwapChain);
+        if (context)
+            presentLostFrame(context, LostFrame::NewSwapChain);
         if (!context)
             wrong = "nCreate failed: " + quoted(lastErrorText());
         else if (!presentsPattern(window, context, &wrong))
@@ -74,7 +74,7 @@ void checkRecreateWhileDeviceHeld()
     if (!second) {
         wrong = "nCreate failed: " + quoted(lastErrorText());
     } else {
-        presentLostFrame(second, LostFrame::LaterSwapChain);
+        presentLostFrame(second, LostFrame::NewSwapChain);
         presentsPattern(window, second, &wrong);
     }
     check(wrong.empty(), name + ": nCreate in format 10 succeeds and its frame shows", wrong);
@@ -125,7 +125,7 @@ bool altEnterSwitches(std::string* whyNot)
         swapChain->SetFullscreenState(FALSE, nullptr);
         pumpMessages();
     }
-    release(swapChain);
+    wine_stand_ins::letGoOfSwapChain(ownDevice, &swapChain);
     return switched;
 }
 
@@ -160,6 +160,7 @@ void checkAltEnter()
         return;
     }
     IDXGISwapChain* swapChain = opened.swapChains[0];
+    presentLostFrame(context, LostFrame::NewSwapChain);
     pressAltEnter(window.hwnd());
     const bool switched = fullScreen(swapChain);
     if (switched) {

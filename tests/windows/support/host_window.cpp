@@ -36,6 +36,23 @@ SIZE outerSize(int clientWidth, int clientHeight)
     return SIZE{rect.right - rect.left, rect.bottom - rect.top};
 }
 
+// A colour no frame of the programs uses.
+const COLORREF kUnpainted = RGB(0xFF, 0x00, 0xFF);
+
+bool showsOnly(const WindowPicture& picture, COLORREF color)
+{
+    const int xs[3] = {0, picture.width / 2, picture.width - 1};
+    const int ys[3] = {0, picture.height / 2, picture.height - 1};
+    for (int y : ys) {
+        for (int x : xs) {
+            const Rgb seen = picture.at(x, y);
+            if (seen.r != GetRValue(color) || seen.g != GetGValue(color) || seen.b != GetBValue(color))
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 Rgb WindowPicture::at(int x, int y) const
@@ -70,6 +87,13 @@ void finishGpuWork(ID3D11Device* device)
     immediate->Release();
 }
 
+HWND createBareWindow(int clientWidth, int clientHeight)
+{
+    registerClassOnce();
+    return CreateWindowExW(0, kClassName, L"ferrowin bare window", WS_POPUP, 0, 0, clientWidth, clientHeight, nullptr,
+                           nullptr, GetModuleHandleW(nullptr), nullptr);
+}
+
 HostWindow::HostWindow(const wchar_t* title, int x, int y, int clientWidth, int clientHeight)
 {
     registerClassOnce();
@@ -81,6 +105,33 @@ HostWindow::HostWindow(const wchar_t* title, int x, int y, int clientWidth, int 
     ShowWindow(hwnd_, SW_SHOWNORMAL);
     UpdateWindow(hwnd_);
     pumpMessages();
+    onScreen_ = waitUntilOnScreen();
+}
+
+// The X server maps a window some time after ShowWindow, and a frame
+// presented before that is lost; the window is there once a colour painted
+// into it shows on the screen.
+bool HostWindow::waitUntilOnScreen() const
+{
+    HDC dc = GetDC(hwnd_);
+    if (!dc)
+        return false;
+    RECT client = {};
+    GetClientRect(hwnd_, &client);
+    HBRUSH brush = CreateSolidBrush(kUnpainted);
+    FillRect(dc, &client, brush);
+    DeleteObject(brush);
+    ReleaseDC(hwnd_, dc);
+    GdiFlush();
+    const ULONGLONG deadline = GetTickCount64() + 5000;
+    do {
+        pumpMessages();
+        WindowPicture picture;
+        if (capture(&picture) && showsOnly(picture, kUnpainted))
+            return true;
+        Sleep(10);
+    } while (GetTickCount64() < deadline);
+    return false;
 }
 
 HostWindow::~HostWindow()

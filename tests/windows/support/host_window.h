@@ -32,6 +32,8 @@ public:
 
     HWND hwnd() const { return hwnd_; }
     bool closed() const { return hwnd_ == nullptr; }
+    // Whether the screen came to show the window once it was made.
+    bool onScreen() const { return onScreen_; }
     void resizeClient(int clientWidth, int clientHeight);
     void clientSize(int* width, int* height) const;
     // What the screen shows over the client area: only right while the
@@ -39,8 +41,16 @@ public:
     bool capture(WindowPicture* picture) const;
 
 private:
+    bool waitUntilOnScreen() const;
+
     HWND hwnd_ = nullptr;
+    bool onScreen_ = false;
 };
+
+// A window of the same class, never shown, with exactly this client size: a
+// popup, which the window manager does not fit to the screen. The caller
+// destroys it.
+HWND createBareWindow(int clientWidth, int clientHeight);
 
 // Handles every queued message of the thread, as a host's loop would between
 // frames.

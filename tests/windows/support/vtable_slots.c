@@ -4,14 +4,17 @@
 #include <stddef.h>
 
 #include <d3d11.h>
-#include <dxgi1_4.h>
+#include <dxgi1_5.h>
 
 #include "vtable_slots.h"
 
 const size_t kCheckColorSpaceSupportSlot = offsetof(IDXGISwapChain3Vtbl, CheckColorSpaceSupport) / sizeof(void*);
+const size_t kCheckFeatureSupportSlot = offsetof(IDXGIFactory5Vtbl, CheckFeatureSupport) / sizeof(void*);
+const size_t kCreateRenderTargetViewSlot = offsetof(ID3D11DeviceVtbl, CreateRenderTargetView) / sizeof(void*);
 const size_t kCreateSwapChainSlot = offsetof(IDXGIFactoryVtbl, CreateSwapChain) / sizeof(void*);
 const size_t kFlushSlot = offsetof(ID3D11DeviceContextVtbl, Flush) / sizeof(void*);
 const size_t kGetSharedHandleSlot = offsetof(IDXGIResourceVtbl, GetSharedHandle) / sizeof(void*);
 const size_t kPresentSlot = offsetof(IDXGISwapChainVtbl, Present) / sizeof(void*);
+const size_t kReleaseViewSlot = offsetof(ID3D11RenderTargetViewVtbl, Release) / sizeof(void*);
 const size_t kResizeBuffersSlot = offsetof(IDXGISwapChainVtbl, ResizeBuffers) / sizeof(void*);
 const size_t kSetColorSpace1Slot = offsetof(IDXGISwapChain3Vtbl, SetColorSpace1) / sizeof(void*);

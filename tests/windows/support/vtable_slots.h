@@ -8,10 +8,13 @@ extern "C" {
 #endif
 
 extern const size_t kCheckColorSpaceSupportSlot;  /* IDXGISwapChain3::CheckColorSpaceSupport */
+extern const size_t kCheckFeatureSupportSlot;     /* IDXGIFactory5::CheckFeatureSupport */
+extern const size_t kCreateRenderTargetViewSlot;  /* ID3D11Device::CreateRenderTargetView */
 extern const size_t kCreateSwapChainSlot;         /* IDXGIFactory::CreateSwapChain */
 extern const size_t kFlushSlot;                   /* ID3D11DeviceContext::Flush */
 extern const size_t kGetSharedHandleSlot;         /* IDXGIResource::GetSharedHandle */
 extern const size_t kPresentSlot;                 /* IDXGISwapChain::Present */
+extern const size_t kReleaseViewSlot;             /* ID3D11RenderTargetView::Release */
 extern const size_t kResizeBuffersSlot;           /* IDXGISwapChain::ResizeBuffers */
 extern const size_t kSetColorSpace1Slot;          /* IDXGISwapChain3::SetColorSpace1 */
 

@@ -3,9 +3,12 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
+#include <vector>
 
+#include "host_window.h"
 #include "vtable_slots.h"
 
 namespace wine_stand_ins {
@@ -16,10 +19,16 @@ using CreateSwapChainMethod = HRESULT(STDMETHODCALLTYPE*)(IDXGIFactory*, IUnknow
                                                            IDXGISwapChain**);
 using PresentMethod = HRESULT(STDMETHODCALLTYPE*)(IDXGISwapChain*, UINT, UINT);
 using ResizeBuffersMethod = HRESULT(STDMETHODCALLTYPE*)(IDXGISwapChain*, UINT, UINT, UINT, DXGI_FORMAT, UINT);
+using CreateRenderTargetViewMethod = HRESULT(STDMETHODCALLTYPE*)(ID3D11Device*, ID3D11Resource*,
+                                                                  const D3D11_RENDER_TARGET_VIEW_DESC*,
+                                                                  ID3D11RenderTargetView**);
+using ReleaseMethod = ULONG(STDMETHODCALLTYPE*)(ID3D11RenderTargetView*);
 
 CreateSwapChainMethod wineCreateSwapChain = nullptr;
 PresentMethod winePresent = nullptr;
 ResizeBuffersMethod wineResizeBuffers = nullptr;
+CreateRenderTargetViewMethod wineCreateRenderTargetView = nullptr;
+ReleaseMethod wineReleaseView = nullptr;
 PresentRules presentRules = {};
 bool refuseUnflippableFormats = false;
 
@@ -28,9 +37,22 @@ std::map<HANDLE, IDXGIResource*> handedOut;
 uintptr_t nextHandle = 0x4000;
 
 // Wine's GetDesc reports no flags, so whether a swap chain tears is noted
-// when it is made. A new swap chain at a reused address overwrites the note.
-std::mutex tearingLock;
-std::map<IUnknown*, bool> tearingByChain;
+// when it is made, with the reference count of each buffer while the swap
+// chain alone holds it. A new swap chain at a reused address overwrites the
+// note.
+const UINT kMostBuffers = 16;
+struct ChainNote {
+    bool tearing;
+    UINT buffers; // how many GetBuffer hands out
+    ULONG ownReferences[kMostBuffers];
+};
+std::mutex noteLock;
+std::map<IUnknown*, ChainNote> notes;
+
+// Every render target view made since the rule was installed that still has
+// a reference.
+std::mutex viewLock;
+std::vector<ID3D11RenderTargetView*> liveViews;
 
 template <typename Interface>
 void release(Interface*& object)
@@ -72,6 +94,31 @@ bool flipEffect(DXGI_SWAP_EFFECT effect)
     return effect == DXGI_SWAP_EFFECT_FLIP_DISCARD || effect == DXGI_SWAP_EFFECT_FLIP_SEQUENTIAL;
 }
 
+// The references buffer `index` has beside the one GetBuffer gives.
+bool bufferReferences(IDXGISwapChain* swapChain, UINT index, ULONG* references)
+{
+    IUnknown* buffer = nullptr;
+    if (FAILED(swapChain->GetBuffer(index, IID_IUnknown, reinterpret_cast<void**>(&buffer))) || !buffer)
+        return false;
+    *references = buffer->AddRef() - 2;
+    buffer->Release();
+    buffer->Release();
+    return true;
+}
+
+void noteSwapChain(IDXGISwapChain* swapChain, bool tearing)
+{
+    ChainNote note = {};
+    note.tearing = tearing;
+    DXGI_SWAP_CHAIN_DESC desc = {};
+    swapChain->GetDesc(&desc);
+    const UINT count = desc.BufferCount < kMostBuffers ? desc.BufferCount : kMostBuffers;
+    while (note.buffers < count && bufferReferences(swapChain, note.buffers, &note.ownReferences[note.buffers]))
+        ++note.buffers;
+    std::lock_guard<std::mutex> guard(noteLock);
+    notes[identityOf(swapChain)] = note;
+}
+
 HRESULT STDMETHODCALLTYPE createSwapChainNoted(IDXGIFactory* self, IUnknown* device, DXGI_SWAP_CHAIN_DESC* desc,
                                                IDXGISwapChain** swapChain)
 {
@@ -82,10 +129,8 @@ HRESULT STDMETHODCALLTYPE createSwapChainNoted(IDXGIFactory* self, IUnknown* dev
         return DXGI_ERROR_INVALID_CALL;
     }
     const HRESULT hr = wineCreateSwapChain(self, device, desc, swapChain);
-    if (SUCCEEDED(hr) && desc && swapChain && *swapChain) {
-        std::lock_guard<std::mutex> guard(tearingLock);
-        tearingByChain[identityOf(*swapChain)] = (desc->Flags & DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING) != 0;
-    }
+    if (SUCCEEDED(hr) && desc && swapChain && *swapChain)
+        noteSwapChain(*swapChain, (desc->Flags & DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING) != 0);
     return hr;
 }
 
@@ -93,9 +138,9 @@ HRESULT STDMETHODCALLTYPE createSwapChainNoted(IDXGIFactory* self, IUnknown* dev
 int tearingOf(IDXGISwapChain* swapChain)
 {
     IUnknown* identity = identityOf(swapChain);
-    std::lock_guard<std::mutex> guard(tearingLock);
-    auto found = tearingByChain.find(identity);
-    return found == tearingByChain.end() ? -1 : (found->second ? 1 : 0);
+    std::lock_guard<std::mutex> guard(noteLock);
+    auto found = notes.find(identity);
+    return found == notes.end() ? -1 : (found->second.tearing ? 1 : 0);
 }
 
 bool sameObject(IUnknown* a, IUnknown* b)
@@ -113,8 +158,8 @@ bool sameObject(IUnknown* a, IUnknown* b)
 }
 
 // The render target slots of the immediate context that hold a view of the
-// swap chain's buffer 0, as a bit each; the context with a reference.
-unsigned bufferZeroSlots(IDXGISwapChain* swapChain, ID3D11DeviceContext** context)
+// swap chain's buffer `index`, as a bit each; the context with a reference.
+unsigned bufferSlots(IDXGISwapChain* swapChain, UINT index, ID3D11DeviceContext** context)
 {
     *context = nullptr;
     ID3D11Device* device = nullptr;
@@ -128,7 +173,7 @@ unsigned bufferZeroSlots(IDXGISwapChain* swapChain, ID3D11DeviceContext** contex
     ID3D11RenderTargetView* bound[D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT] = {};
     (*context)->OMGetRenderTargets(D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT, bound, nullptr);
     ID3D11Resource* buffer = nullptr;
-    swapChain->GetBuffer(0, IID_ID3D11Resource, reinterpret_cast<void**>(&buffer));
+    swapChain->GetBuffer(index, IID_ID3D11Resource, reinterpret_cast<void**>(&buffer));
     unsigned slots = 0;
     for (unsigned slot = 0; slot < D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT; ++slot) {
         if (bound[slot] && buffer) {
@@ -159,15 +204,75 @@ void unbindSlots(ID3D11DeviceContext* context, unsigned slots)
     release(depth);
 }
 
-// Windows refuses to resize while the buffers are still in use, and a render
-// target view bound on the immediate context is such a use; wine and DXVK
-// resize regardless, which would hide a library that forgets to unbind.
-bool bufferViewBound(IDXGISwapChain* swapChain)
+HRESULT STDMETHODCALLTYPE createRenderTargetViewNoted(ID3D11Device* self, ID3D11Resource* resource,
+                                                      const D3D11_RENDER_TARGET_VIEW_DESC* desc,
+                                                      ID3D11RenderTargetView** view)
 {
-    ID3D11DeviceContext* context = nullptr;
-    const bool bound = bufferZeroSlots(swapChain, &context) != 0;
-    release(context);
-    return bound;
+    const HRESULT hr = wineCreateRenderTargetView(self, resource, desc, view);
+    if (SUCCEEDED(hr) && view && *view) {
+        std::lock_guard<std::mutex> guard(viewLock);
+        liveViews.push_back(*view);
+    }
+    return hr;
+}
+
+ULONG STDMETHODCALLTYPE releaseViewNoted(ID3D11RenderTargetView* self)
+{
+    const ULONG remaining = wineReleaseView(self);
+    if (remaining == 0) {
+        std::lock_guard<std::mutex> guard(viewLock);
+        liveViews.erase(std::remove(liveViews.begin(), liveViews.end(), self), liveViews.end());
+    }
+    return remaining;
+}
+
+bool viewLivesOn(IUnknown* buffer)
+{
+    std::lock_guard<std::mutex> guard(viewLock);
+    for (ID3D11RenderTargetView* view : liveViews) {
+        ID3D11Resource* viewed = nullptr;
+        view->GetResource(&viewed);
+        const bool same = viewed && identityOf(viewed) == buffer;
+        release(viewed);
+        if (same)
+            return true;
+    }
+    return false;
+}
+
+// Windows refuses to resize while anything but the swap chain still refers
+// to one of its buffers: a texture held, a view that lives (views hold their
+// resource), a view bound on the immediate context. DXVK's views hold their
+// resource where its reference count does not show it, so views are
+// followed from their creation.
+bool buffersInUse(IDXGISwapChain* swapChain)
+{
+    ChainNote note = {};
+    bool noted = false;
+    {
+        std::lock_guard<std::mutex> guard(noteLock);
+        auto found = notes.find(identityOf(swapChain));
+        if (found != notes.end()) {
+            note = found->second;
+            noted = true;
+        }
+    }
+    const UINT buffers = noted ? note.buffers : 1;
+    for (UINT index = 0; index < buffers; ++index) {
+        ULONG references = 0;
+        if (noted && bufferReferences(swapChain, index, &references) && references > note.ownReferences[index])
+            return true;
+        ID3D11DeviceContext* context = nullptr;
+        const bool bound = bufferSlots(swapChain, index, &context) != 0;
+        release(context);
+        IUnknown* buffer = nullptr;
+        swapChain->GetBuffer(index, IID_IUnknown, reinterpret_cast<void**>(&buffer));
+        const bool viewed = buffer && viewLivesOn(buffer);
+        release(buffer);
+        if (bound || viewed)
+            return true;
+    }
+    return false;
 }
 
 HRESULT STDMETHODCALLTYPE resizeBuffersWithRule(IDXGISwapChain* self, UINT bufferCount, UINT width, UINT height,
@@ -175,9 +280,40 @@ HRESULT STDMETHODCALLTYPE resizeBuffersWithRule(IDXGISwapChain* self, UINT buffe
 {
     const int tearing = tearingOf(self);
     const bool tearingFlag = (flags & DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING) != 0;
-    if ((tearing >= 0 && tearingFlag != (tearing == 1)) || bufferViewBound(self))
+    if ((tearing >= 0 && tearingFlag != (tearing == 1)) || buffersInUse(self))
         return DXGI_ERROR_INVALID_CALL;
-    return wineResizeBuffers(self, bufferCount, width, height, format, flags);
+    const HRESULT hr = wineResizeBuffers(self, bufferCount, width, height, format, flags);
+    if (SUCCEEDED(hr) && tearing >= 0)
+        noteSwapChain(self, tearing == 1);
+    return hr;
+}
+
+// Views made before the rule cannot be followed; none of the library's live
+// then.
+bool followViews(ID3D11Device* device, std::string* whyNot)
+{
+    if (wineCreateRenderTargetView)
+        return true;
+    D3D11_TEXTURE2D_DESC desc = legacySharedTextureDesc(4, 4, DXGI_FORMAT_B8G8R8A8_UNORM);
+    desc.MiscFlags = 0;
+    ID3D11Texture2D* texture = nullptr;
+    ID3D11RenderTargetView* view = nullptr;
+    HRESULT hr = device->CreateTexture2D(&desc, nullptr, &texture);
+    if (SUCCEEDED(hr))
+        hr = device->CreateRenderTargetView(texture, nullptr, &view);
+    release(texture);
+    if (FAILED(hr) || !view) {
+        *whyNot = "a render target view could not be made: " + hresultText(hr);
+        return false;
+    }
+    wineReleaseView =
+        reinterpret_cast<ReleaseMethod>(replaceMethod(view, kReleaseViewSlot, reinterpret_cast<void*>(&releaseViewNoted), whyNot));
+    release(view);
+    if (!wineReleaseView)
+        return false;
+    wineCreateRenderTargetView = reinterpret_cast<CreateRenderTargetViewMethod>(replaceMethod(
+        device, kCreateRenderTargetViewSlot, reinterpret_cast<void*>(&createRenderTargetViewNoted), whyNot));
+    return wineCreateRenderTargetView != nullptr;
 }
 
 bool flipModel(IDXGISwapChain* swapChain)
@@ -194,7 +330,7 @@ HRESULT STDMETHODCALLTYPE presentWithRule(IDXGISwapChain* self, UINT syncInterva
     if (!presentRules.unbindBufferZero || !flipModel(self))
         return winePresent(self, syncInterval, flags);
     ID3D11DeviceContext* context = nullptr;
-    const unsigned slots = bufferZeroSlots(self, &context);
+    const unsigned slots = bufferSlots(self, 0, &context);
     const HRESULT hr = winePresent(self, syncInterval, flags);
     if (SUCCEEDED(hr) && slots && context)
         unbindSlots(context, slots);
@@ -263,7 +399,7 @@ bool replaceSwapChainMethod(ID3D11Device* device, HWND window, size_t slot, void
     if (!swapChain)
         return false;
     *original = reinterpret_cast<Method>(replaceMethod(swapChain, slot, replacement, whyNot));
-    release(swapChain);
+    letGoOfSwapChain(device, &swapChain);
     return *original != nullptr;
 }
 
@@ -374,6 +510,17 @@ IDXGISwapChain* createFlipSwapChain(ID3D11Device* device, HWND window, DXGI_FORM
     return swapChain;
 }
 
+void letGoOfSwapChain(ID3D11Device* device, IDXGISwapChain** swapChain)
+{
+    release(*swapChain);
+    ID3D11DeviceContext* immediate = nullptr;
+    device->GetImmediateContext(&immediate);
+    immediate->ClearState();
+    immediate->Flush();
+    release(immediate);
+    finishGpuWork(device);
+}
+
 bool primeWindow(ID3D11Device* device, HWND window, std::string* whyNot)
 {
     IDXGISwapChain* swapChain = createFlipSwapChain(device, window, DXGI_FORMAT_B8G8R8A8_UNORM, 0, whyNot);
@@ -392,7 +539,7 @@ bool primeWindow(ID3D11Device* device, HWND window, std::string* whyNot)
             *whyNot = "the priming frame failed: " + hresultText(hr);
     }
     release(view);
-    release(swapChain);
+    letGoOfSwapChain(device, &swapChain);
     // What makes the window ready arrives as a message of its own.
     pumpMessages();
     return SUCCEEDED(hr);
@@ -427,34 +574,41 @@ IDXGIResource* resourceOfHandle(HANDLE handle)
     return found == handedOut.end() ? nullptr : found->second;
 }
 
-bool tryResize(ID3D11Device* device, HWND window, bool viewBound, UINT chainFlags, UINT resizeFlags,
+bool tryResize(ID3D11Device* device, HWND window, BufferUse use, UINT chainFlags, UINT resizeFlags,
                HRESULT* result, std::string* whyNot)
 {
     IDXGISwapChain* swapChain = createFlipSwapChain(device, window, DXGI_FORMAT_B8G8R8A8_UNORM, chainFlags, whyNot);
     if (!swapChain)
         return false;
-    ID3D11DeviceContext* immediate = nullptr;
-    device->GetImmediateContext(&immediate);
-    if (viewBound) {
-        ID3D11RenderTargetView* view = bufferView(device, swapChain, whyNot);
-        if (!view) {
-            release(immediate);
-            release(swapChain);
-            return false;
-        }
+    ID3D11Texture2D* held = nullptr;
+    ID3D11RenderTargetView* view = nullptr;
+    if (use == BufferUse::Held)
+        swapChain->GetBuffer(0, IID_ID3D11Texture2D, reinterpret_cast<void**>(&held));
+    if (use == BufferUse::ViewLives || use == BufferUse::ViewBound)
+        view = bufferView(device, swapChain, whyNot);
+    if (use != BufferUse::None && !held && !view) {
+        if (whyNot->empty())
+            *whyNot = "GetBuffer(0) failed";
+        letGoOfSwapChain(device, &swapChain);
+        return false;
+    }
+    if (use == BufferUse::ViewBound) {
+        ID3D11DeviceContext* immediate = nullptr;
+        device->GetImmediateContext(&immediate);
         immediate->OMSetRenderTargets(1, &view, nullptr);
+        release(immediate);
         release(view);
     }
     *result = swapChain->ResizeBuffers(0, 64, 48, DXGI_FORMAT_UNKNOWN, resizeFlags);
-    immediate->OMSetRenderTargets(0, nullptr, nullptr);
-    release(immediate);
-    release(swapChain);
+    release(held);
+    release(view);
+    letGoOfSwapChain(device, &swapChain);
     return true;
 }
 
 bool installResizeRule(ID3D11Device* device, HWND window, std::string* whyNot)
 {
-    return replaceSwapChainMethod(device, window, kResizeBuffersSlot, reinterpret_cast<void*>(&resizeBuffersWithRule),
+    return followViews(device, whyNot) && replaceSwapChainMethod(device, window, kResizeBuffersSlot, reinterpret_cast<void*>(&resizeBuffersWithRule),
                                   &wineResizeBuffers, whyNot);
 }
 
@@ -464,7 +618,7 @@ bool tryCreateSwapChain(ID3D11Device* device, HWND window, DXGI_FORMAT format, H
     IDXGISwapChain* swapChain = nullptr;
     if (!callCreateSwapChain(device, window, format, 0, &swapChain, result, whyNot))
         return false;
-    release(swapChain);
+    letGoOfSwapChain(device, &swapChain);
     return true;
 }
 
@@ -483,7 +637,7 @@ bool tryPresent(ID3D11Device* device, HWND window, UINT chainFlags, UINT syncInt
     if (!swapChain)
         return false;
     *result = swapChain->Present(syncInterval, presentFlags);
-    release(swapChain);
+    letGoOfSwapChain(device, &swapChain);
     return true;
 }
 
@@ -506,11 +660,10 @@ bool tryPresentKeepsView(ID3D11Device* device, HWND window, bool* stillBound, st
         immediate->OMGetRenderTargets(1, &bound, nullptr);
         *stillBound = bound != nullptr;
         release(bound);
-        immediate->OMSetRenderTargets(0, nullptr, nullptr);
     }
     release(immediate);
     release(view);
-    release(swapChain);
+    letGoOfSwapChain(device, &swapChain);
     return tried;
 }
 

@@ -26,16 +26,27 @@ bool installSharedHandleStandIn(ID3D11Device* device, std::string* whyNot);
 // The resource the stand-in handed `handle` out for, or null.
 IDXGIResource* resourceOfHandle(HANDLE handle);
 
+// What the caller still has of buffer 0 when it calls ResizeBuffers.
+enum class BufferUse {
+    None,
+    Held,      // the texture GetBuffer gave
+    ViewLives, // a render target view of it, not bound
+    ViewBound, // a render target view bound on the immediate context, the caller's reference released
+};
+
 // ResizeBuffers on a fresh swap chain on `window` made with `chainFlags`,
-// optionally while a view of its buffer 0 is bound as the render target.
-bool tryResize(ID3D11Device* device, HWND window, bool viewBound, UINT chainFlags, UINT resizeFlags,
+// while buffer 0 is in the given use.
+bool tryResize(ID3D11Device* device, HWND window, BufferUse use, UINT chainFlags, UINT resizeFlags,
                HRESULT* result, std::string* whyNot);
 
 // Replaces IDXGISwapChain::ResizeBuffers with one that refuses, as Windows
-// does, while a view of one of the swap chain's buffers is bound on the
-// immediate context or when the tearing flag differs from the swap chain's
-// own, and otherwise calls the platform's method. Wine forgets that flag, so
-// swap chains made from then on have it noted at IDXGIFactory::CreateSwapChain.
+// does, while anything but the swap chain refers to one of its buffers (a
+// texture held, a view that lives, a view bound on the immediate context) or
+// when the tearing flag differs from the swap chain's own, and otherwise
+// calls the platform's method. Swap chains made from then on have their flag
+// and their buffers' own reference counts noted at
+// IDXGIFactory::CreateSwapChain, and render target views are followed from
+// ID3D11Device::CreateRenderTargetView to their last Release.
 bool installResizeRule(ID3D11Device* device, HWND window, std::string* whyNot);
 
 // What CreateSwapChain gives for a flip-model swap chain in `format` on
@@ -77,6 +88,11 @@ bool primeWindow(ID3D11Device* device, HWND window, std::string* whyNot);
 // A swap chain of the kind the library makes, on `window`.
 IDXGISwapChain* createFlipSwapChain(ID3D11Device* device, HWND window, DXGI_FORMAT format, UINT flags,
                                     std::string* whyNot);
+
+// Releases a swap chain of the program's own as the library must release its
+// own: then nothing of it stays bound, and a Flush lets Windows destroy it,
+// so another swap chain may take the window. Waits for the device to finish.
+void letGoOfSwapChain(ID3D11Device* device, IDXGISwapChain** swapChain);
 
 std::string hresultText(HRESULT hr);
 
