@@ -88,6 +88,7 @@ void checkFormats()
             const std::string handleMismatch = sharedHandleMismatch(context, nullptr);
             check(handleMismatch.empty(), name + ": the shared handle is the lent texture's", handleMismatch);
 
+            presentLostFrame(context, LostFrame::NewSwapChain);
             const int intervals[] = {1, 0, -1};
             for (int interval : intervals) {
                 currentStep = name + ": interval " + std::to_string(interval);
@@ -101,7 +102,8 @@ void checkFormats()
             const std::string stillBound = boundRenderTarget(context);
             check(stillBound.empty(),
                   name + ": after a successful nPresent no render target view is bound (a flip-model Present "
-                         "unbinds buffer 0)",
+                         "unbinds buffer 0; where the implementation does not, this shows the program's Present "
+                         "stand-in did, not the library)",
                   stillBound);
 
             currentStep = name + ": nDestroy";
@@ -135,6 +137,7 @@ void checkCreationSizes()
         std::string outcome;
         if (context) {
             outcome = "a working " + sizeText(width, height) + " context";
+            presentLostFrame(context, LostFrame::NewSwapChain);
             wrong = text.empty() ? textureMismatch(ferrowin.interopTexture(context), width, height,
                                                    DXGI_FORMAT_B8G8R8A8_UNORM)
                                  : "last error " + quoted(text);
@@ -154,37 +157,6 @@ void checkCreationSizes()
         if (wrong.empty())
             wrong = leftovers;
         check(wrong.empty(), name + " gives " + outcome, wrong);
-    }
-}
-
-void checkBogusFormats()
-{
-    const int formats[] = {0, 1, 29, 132, -1};
-    TestWindow window(L"ferrowin bogus formats", kMainSpot, 320, 240);
-    for (int format : formats) {
-        const std::string name = "nCreate with format " + std::to_string(format);
-        currentStep = name;
-        const jlong context = ferrowin.create(window.hwnd(), 64, 64, format, false);
-        const std::string text = lastErrorText();
-        std::string wrong;
-        std::string outcome;
-        if (context) {
-            outcome = "a context";
-            if (!text.empty())
-                wrong = "last error " + quoted(text);
-            else
-                wrong = textureMismatch(ferrowin.interopTexture(context), 64, 64, static_cast<DXGI_FORMAT>(format));
-            ferrowin.present(context);
-            ferrowin.destroy(context);
-        } else {
-            outcome = quoted(text);
-            if (!isKnownMessage(text))
-                wrong = "last error " + quoted(text) + " is none of the library's messages";
-        }
-        const std::string leftovers = leftBehind(library_watch::takeOpened());
-        if (wrong.empty())
-            wrong = leftovers;
-        check(wrong.empty(), name + " gives " + outcome + " and leaves nothing behind", wrong);
     }
 }
 

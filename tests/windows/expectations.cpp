@@ -5,8 +5,6 @@
 #include <math.h>
 #include <stdlib.h>
 
-#include <regex>
-
 #include "program.h"
 #include "report.h"
 #include "wine_stand_ins.h"
@@ -319,29 +317,3 @@ jlong createOrFail(const std::string& name, HWND window, int width, int height, 
     }
     return context;
 }
-
-namespace {
-
-const char* const kKnownMessages[] = {
-    "calloc failed: out of memory",
-    "D3D11CreateDevice failed: HRESULT 0x[0-9A-F]{8}",
-    "ID3D11Device->QueryInterface\\(IID_IDXGIDevice\\) failed: HRESULT 0x[0-9A-F]{8}",
-    "IDXGIDevice->GetAdapter failed: HRESULT 0x[0-9A-F]{8}",
-    "IDXGIAdapter->GetParent\\(IDXGIFactory\\) failed: HRESULT 0x[0-9A-F]{8}",
-    "CreateSwapChain failed: HRESULT 0x[0-9A-F]{8}",
-    "(VS|PS) compile failed: (.|\\n)+",
-    "Create(Vertex|Pixel)Shader failed: HRESULT 0x[0-9A-F]{8}",
-    "createInteropSurface\\(w=[1-9][0-9]*,h=[1-9][0-9]*\\) failed",
-};
-
-} // namespace
-
-bool isKnownMessage(const std::string& text)
-{
-    for (const char* pattern : kKnownMessages) {
-        if (std::regex_match(text, std::regex(pattern)))
-            return true;
-    }
-    return false;
-}
-

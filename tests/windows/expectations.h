@@ -92,4 +92,3 @@ void checkDestroyLeavesNothing(jlong context, library_watch::Opened opened, cons
 jlong createOrFail(const std::string& name, HWND window, int width, int height, DXGI_FORMAT format, bool tearing,
                    library_watch::Opened* opened);
 
-bool isKnownMessage(const std::string& text);

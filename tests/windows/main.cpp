@@ -93,8 +93,12 @@ int main()
     checkIntervals();
     checkCreationSizes();
     checkResizeSizes();
-    checkBogusFormats();
-
+    checkFormatSweep();
+    checkNotWindows();
+    checkSecondContextOnWindow();
+    checkOversizedWindows();
+    checkTearingSupport(probeWindow);
+    checkHostilePipelineState();
     checkFailures();
 
     release(ownImmediate);

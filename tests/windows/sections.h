@@ -9,7 +9,18 @@ void checkZeroHandle();
 void checkDeviceKeptAlive();
 void checkFormats();
 void checkCreationSizes();
-void checkBogusFormats();
+
+// refusal_checks.cpp: what Windows refuses, refused by the library itself.
+void checkFormatSweep();
+void checkNotWindows();
+void checkSecondContextOnWindow();
+void checkOversizedWindows();
+
+// tearing_checks.cpp
+void checkTearingSupport(const HostWindow& probeWindow);
+
+// hostile_state_checks.cpp
+void checkHostilePipelineState();
 
 // stand_ins.cpp: what the implementation lacks, shown, then supplied.
 void installStandIns(const HostWindow& window, const HostWindow& probeWindow);

@@ -306,8 +306,8 @@ bool followViews(ID3D11Device* device, std::string* whyNot)
         *whyNot = "a render target view could not be made: " + hresultText(hr);
         return false;
     }
-    wineReleaseView =
-        reinterpret_cast<ReleaseMethod>(replaceMethod(view, kReleaseViewSlot, reinterpret_cast<void*>(&releaseViewNoted), whyNot));
+    wineReleaseView = reinterpret_cast<ReleaseMethod>(
+        replaceMethod(view, kReleaseViewSlot, reinterpret_cast<void*>(&releaseViewNoted), whyNot));
     release(view);
     if (!wineReleaseView)
         return false;
@@ -608,7 +608,8 @@ bool tryResize(ID3D11Device* device, HWND window, BufferUse use, UINT chainFlags
 
 bool installResizeRule(ID3D11Device* device, HWND window, std::string* whyNot)
 {
-    return followViews(device, whyNot) && replaceSwapChainMethod(device, window, kResizeBuffersSlot, reinterpret_cast<void*>(&resizeBuffersWithRule),
+    return followViews(device, whyNot) &&
+           replaceSwapChainMethod(device, window, kResizeBuffersSlot, reinterpret_cast<void*>(&resizeBuffersWithRule),
                                   &wineResizeBuffers, whyNot);
 }
 
