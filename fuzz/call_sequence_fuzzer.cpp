@@ -12,7 +12,7 @@
 //   format   byte: < 4 one of 87, 10, 24, 28; 255 for -1; else byte - 4
 //   interval byte % 8: one of kIntervals (INT_MIN, -1, 0, 1, 2, 4, 5, INT_MAX)
 //   hr       byte % 8: one of kResults (failures and informational successes)
-//   call     byte % 19: one of kCalls, the platform calls that return an HRESULT
+//   call     byte % 22: one of kCalls, the platform calls that return an HRESULT
 //   nth      1 + byte % 4
 // Steps, by opcode % 16:
 //    0 nCreate          slot window size(width) size(height) format tearing
@@ -25,7 +25,7 @@
 //    7 null output      byte % 3 (device, texture, swap chain QueryInterface) nth
 //    8 diagnostics      nth(1 + byte % 4) hr repeat(1 + byte % 16) length, then length bytes
 //                       of text, repeated; the nth D3DCompile from now returns it
-//    9 tearing support  byte & 1
+//    9 tearing system   byte % 3 (supported, not reported, no IDXGIFactory5)
 //   10 colour support   byte % 3 (colour spaces 0, 1, 12) flags(byte % 4)
 //   11 feature level    byte & 1 (10_0 or 11_1)
 //   12 window size      window size(width) size(height), each used as unsigned
@@ -77,7 +77,20 @@ const char* const kCalls[] = {
     "IDXGISwapChain3::CheckColorSpaceSupport",
     "IDXGISwapChain3::SetColorSpace1",
     "IDXGISwapChain::Present",
+    "IDXGIFactory::QueryInterface",
+    "IDXGIFactory5::CheckFeatureSupport",
+    "ID3D11Device::CreateSamplerState",
 };
+// The calls that report a device's removal, and whose removal code removes it.
+const char* const kDeviceCalls[] = {
+    "IDXGIFactory::CreateSwapChain",         "ID3D11Device::CreateVertexShader",
+    "ID3D11Device::CreatePixelShader",       "ID3D11Device::CreateSamplerState",
+    "ID3D11Device::CreateTexture2D",         "ID3D11Device::CreateShaderResourceView",
+    "ID3D11Device::CreateRenderTargetView",  "IDXGISwapChain::ResizeBuffers",
+    "IDXGISwapChain::Present",
+};
+const sim::TearingSystem kTearingSystems[] = {sim::TearingSystem::Supported, sim::TearingSystem::Unreported,
+                                              sim::TearingSystem::NoFactory5};
 const char* const kQueries[] = {"ID3D11Device::QueryInterface", "ID3D11Texture2D::QueryInterface",
                                 "IDXGISwapChain::QueryInterface"};
 const DXGI_COLOR_SPACE_TYPE kColorSpaces[] = {DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P709,
@@ -94,6 +107,7 @@ const char* const kHresultMessages[] = {
     "CreateSwapChain failed: HRESULT 0x",
     "CreateVertexShader failed: HRESULT 0x",
     "CreatePixelShader failed: HRESULT 0x",
+    "CreateSamplerState failed: HRESULT 0x",
 };
 
 class Input {
@@ -168,9 +182,17 @@ private:
 
 struct Slot {
     jlong handle = 0;
+    HWND window = nullptr;
     bool surfaceComplete = false;
+    bool deviceRemoved = false;
     jint swapInterval = 1;
 };
+
+bool isFlipModelFormat(jint format)
+{
+    return format == DXGI_FORMAT_R16G16B16A16_FLOAT || format == DXGI_FORMAT_R10G10B10A2_UNORM ||
+           format == DXGI_FORMAT_R8G8B8A8_UNORM || format == DXGI_FORMAT_B8G8R8A8_UNORM;
+}
 
 class Session {
 public:
@@ -396,8 +418,9 @@ private:
             break;
         }
         case 9:
-            operation_ = "tearing support";
-            sim::setTearingSupported(input.byte() & 1);
+            operation_ = "tearing system";
+            tearingSystem_ = kTearingSystems[input.byte() % 3];
+            sim::setTearingSystem(tearingSystem_);
             break;
         case 10: {
             operation_ = "colour space support";
@@ -414,8 +437,10 @@ private:
             const HWND window = windowFrom(input.byte());
             const UINT width = static_cast<UINT>(sizeFrom(input.byte()));
             const UINT height = static_cast<UINT>(sizeFrom(input.byte()));
-            if (window)
+            if (window) {
                 sim::setWindowClientSize(window, width, height);
+                windowSizes_[reinterpret_cast<uintptr_t>(window) >> 4 & 7] = {width, height};
+            }
             break;
         }
         case 13: {
@@ -432,15 +457,36 @@ private:
         }
     }
 
+    // What Windows refuses at CreateSwapChain, and the library before it
+    // makes anything: "" where creation may go on.
+    std::string refusalFor(HWND window, jint format) const
+    {
+        if (!isFlipModelFormat(format) || !window)
+            return "CreateSwapChain failed: HRESULT 0x887A0001";
+        for (const Slot& other : slots_) {
+            if (other.handle && other.window == window)
+                return "CreateSwapChain failed: HRESULT 0x80070005";
+        }
+        const std::pair<UINT, UINT>& client = windowSizes_[reinterpret_cast<uintptr_t>(window) >> 4 & 7];
+        if (client.first > D3D11_REQ_TEXTURE2D_U_OR_V_DIMENSION || client.second > D3D11_REQ_TEXTURE2D_U_OR_V_DIMENSION)
+            return "CreateSwapChain failed: HRESULT 0x80070057";
+        return "";
+    }
+
     void create(Slot& slot, HWND window, jint width, jint height, jint format, jboolean tearing)
     {
         const size_t objectsBefore = sim::liveObjects();
         const unsigned long referencesBefore = sim::outstandingReferences();
         const size_t mark = sim::calls().size();
+        const std::string refusal = refusalFor(window, format);
         const jlong handle = Java_qev_tolvek_Kestrane_util_Ferrowin_nCreate(
             env(), nullptr, static_cast<jlong>(reinterpret_cast<intptr_t>(window)), width, height, format, tearing);
         const std::string error = lastErrorText();
         require((handle == 0) == !error.empty(), "nCreate's result disagrees with the last-error text");
+        if (!refusal.empty()) {
+            require(!handle && error == refusal, "an input Windows refuses was not refused as Windows refuses it");
+            require(callsSince(mark, "D3D11CreateDevice").empty(), "a refused input reached Direct3D");
+        }
         const std::string compileMessage = compileMessageSince(mark);
         if (!handle) {
             if (!compileMessage.empty())
@@ -456,6 +502,8 @@ private:
         const InteropContext* ctx = record(handle);
         require(static_cast<jint>(ctx->format) == format, "the record's format is not the one asked for");
         require(ctx->allowTearing == 0 || (tearing && ctx->allowTearing == 1), "tearing on that was not asked for");
+        require(ctx->allowTearing == 0 || tearingSystem_ == sim::TearingSystem::Supported,
+                "tearing on where the factory does not report it");
         DXGI_SWAP_CHAIN_DESC desc = {};
         require(sim::describeSwapChain(ctx->swapChain, &desc), "the record holds no live swap chain");
         require(((desc.Flags & DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING) != 0) == (ctx->allowTearing == 1),
@@ -463,7 +511,17 @@ private:
         requireTextureOfSize(ctx->interopTexture, raised(width), raised(height), "the interop texture has the wrong size");
         requireSurfaceLent(handle);
         slot.handle = handle;
+        slot.window = window;
         slot.surfaceComplete = true;
+    }
+
+    // Follows the removal of the slot's device through the calls made for it.
+    void noteRemoval(Slot& slot, size_t from)
+    {
+        for (const char* name : kDeviceCalls) {
+            for (const sim::Call& call : callsSince(from, name))
+                slot.deviceRemoved |= call.result == DXGI_ERROR_DEVICE_REMOVED;
+        }
     }
 
     void destroy(Slot& slot)
@@ -489,6 +547,8 @@ private:
             require(!presented && sim::calls().size() == from, "nPresent(0) did something");
             return;
         }
+        require(!presented || !slot->deviceRemoved, "a frame was presented on a removed device");
+        noteRemoval(*slot, from);
         const std::vector<sim::Call> presents = callsSince(from, "IDXGISwapChain::Present");
         require(presents.size() <= 1, "nPresent presented more than once");
         require(presented == (presents.size() == 1 && SUCCEEDED(presents[0].result)),
@@ -525,6 +585,8 @@ private:
             require(!resized && sim::calls().size() == from, "nResize(0) did something");
             return;
         }
+        require(!resized || !slot->deviceRemoved, "a resize succeeded on a removed device");
+        noteRemoval(*slot, from);
         slot->surfaceComplete = resized;
         const InteropContext* ctx = record(handle);
         if (resized) {
@@ -618,6 +680,10 @@ private:
 
     JniEnvironment jni_;
     Slot slots_[kSlots];
+    sim::TearingSystem tearingSystem_ = sim::TearingSystem::Supported;
+    // Client areas of windows 1 to 4 by handle bits; the platform's default until set.
+    std::pair<UINT, UINT> windowSizes_[8] = {{640, 480}, {640, 480}, {640, 480}, {640, 480},
+                                             {640, 480}, {640, 480}, {640, 480}, {640, 480}};
     std::vector<PendingDiagnostics> diagnostics_;
     int step_ = 0;
     const char* operation_ = "";
