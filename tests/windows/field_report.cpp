@@ -187,7 +187,35 @@ void noteModule(const wchar_t* name, const char* label)
     if (!module)
         note("%s: not loaded", label);
     else
-        note("%s: version %s, from %s", label, moduleVersion(module).c_str(), modulePath(module).c_str());
+        note("%s: version %s, from %s", label, versionText(loadedVersionResource(module)).c_str(),
+             modulePath(module).c_str());
+}
+
+// What Explorer and installers read, and what this program was built with.
+void checkLibraryVersion(const VersionResource& library)
+{
+    const std::string expected = FERROWIN_EXPECTED_VERSION;
+    unsigned parts[3] = {0, 0, 0};
+    sscanf(expected.c_str(), "%u.%u.%u", &parts[0], &parts[1], &parts[2]);
+    std::string wrong;
+    auto expect = [&](bool ok, const std::string& what) {
+        if (!ok && wrong.empty())
+            wrong = what;
+    };
+    expect(library.found, "ferrowin.dll has no version resource");
+    for (int part = 0; part < 3; ++part) {
+        expect(library.fileVersion[part] == parts[part] && library.productVersion[part] == parts[part],
+               "its fixed file and product versions are " + versionText(library));
+    }
+    expect(library.fileVersionText == expected, "its FileVersion is \"" + library.fileVersionText + "\"");
+    expect(library.productVersionText == expected, "its ProductVersion is \"" + library.productVersionText + "\"");
+    expect(library.productName == "ferrowin", "its ProductName is \"" + library.productName + "\"");
+    expect(!library.fileDescription.empty(), "it has no FileDescription");
+    expect(!library.legalCopyright.empty(), "it has no LegalCopyright");
+    check(wrong.empty(),
+          "ferrowin.dll's version resource says version " + expected +
+              " (fixed numbers, FileVersion, ProductVersion) and names the product, its description and copyright",
+          wrong);
 }
 
 } // namespace
@@ -234,14 +262,17 @@ void closeFieldReport(int passed, int failed)
     reportFile = nullptr;
 }
 
-void noteVersions(ID3D11Device* device)
+void reportVersions(ID3D11Device* device)
 {
     note("windows: %s", windowsBuild().c_str());
     noteAdapter(device);
     noteModule(L"d3d11.dll", "d3d11.dll");
     noteModule(L"dxgi.dll", "dxgi.dll");
-    const std::wstring library = programFolder() + L"ferrowin.dll";
-    note("ferrowin.dll: version %s, from %s", fileVersion(library.c_str()).c_str(), utf8(library).c_str());
+    const std::wstring path = programFolder() + L"ferrowin.dll";
+    const VersionResource library = fileVersionResource(path.c_str());
+    note("ferrowin.dll: version %s, from %s", versionText(library).c_str(), utf8(path).c_str());
+    note("library version: %s", library.productVersionText.empty() ? "unknown" : library.productVersionText.c_str());
+    checkLibraryVersion(library);
 }
 
 void noteDisplay()

@@ -21,8 +21,10 @@ void fieldReportLine(const std::string& text);
 void closeFieldReport(int passed, int failed);
 
 // The versions a bug report needs, as notes: Windows, the adapter and its
-// driver, d3d11.dll and dxgi.dll as loaded, ferrowin.dll beside the program.
-void noteVersions(ID3D11Device* device);
+// driver, d3d11.dll and dxgi.dll as loaded, ferrowin.dll beside the program;
+// and the check that ferrowin.dll's version resource is the version this
+// program was built with.
+void reportVersions(ID3D11Device* device);
 
 // The display the test windows lie on: its colour space, which decides on
 // Windows how formats 10 and 24 show, as a note.

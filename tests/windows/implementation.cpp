@@ -61,24 +61,30 @@ bool versionString(std::vector<char>& block, const wchar_t* field, std::string* 
     return false;
 }
 
-std::string versionText(std::vector<char>& block)
+VersionResource parsed(std::vector<char>& block)
 {
+    VersionResource version;
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT size = 0;
-    std::string text;
     if (VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &size) && fixed &&
         size >= sizeof(VS_FIXEDFILEINFO)) {
-        char numbers[48];
-        snprintf(numbers, sizeof numbers, "%lu.%lu.%lu.%lu", static_cast<unsigned long>(HIWORD(fixed->dwFileVersionMS)),
-                 static_cast<unsigned long>(LOWORD(fixed->dwFileVersionMS)),
-                 static_cast<unsigned long>(HIWORD(fixed->dwFileVersionLS)),
-                 static_cast<unsigned long>(LOWORD(fixed->dwFileVersionLS)));
-        text = numbers;
+        const DWORD parts[4] = {fixed->dwFileVersionMS, fixed->dwFileVersionLS, fixed->dwProductVersionMS,
+                                fixed->dwProductVersionLS};
+        for (int half = 0; half < 2; ++half) {
+            version.fileVersion[half * 2] = HIWORD(parts[half]);
+            version.fileVersion[half * 2 + 1] = LOWORD(parts[half]);
+            version.productVersion[half * 2] = HIWORD(parts[2 + half]);
+            version.productVersion[half * 2 + 1] = LOWORD(parts[2 + half]);
+        }
+        version.found = true;
     }
-    std::string product;
-    if (versionString(block, L"ProductVersion", &product) && !product.empty())
-        text += (text.empty() ? "" : " (product ") + product + (text.empty() ? "" : ")");
-    return text.empty() ? "unknown" : text;
+    versionString(block, L"FileVersion", &version.fileVersionText);
+    versionString(block, L"ProductVersion", &version.productVersionText);
+    versionString(block, L"ProductName", &version.productName);
+    versionString(block, L"FileDescription", &version.fileDescription);
+    versionString(block, L"LegalCopyright", &version.legalCopyright);
+    version.found = version.found || !version.productName.empty();
+    return version;
 }
 
 } // namespace
@@ -90,9 +96,8 @@ Implementation loadedImplementation(std::string* evidence)
         *evidence = "no d3d11.dll is loaded";
         return Implementation::Unknown;
     }
-    std::vector<char> block;
-    std::string name;
-    if (!ownVersionBlock(module, &block) || !versionString(block, L"ProductName", &name)) {
+    const std::string name = loadedVersionResource(module).productName;
+    if (name.empty()) {
         *evidence = "the loaded d3d11.dll has no ProductName in its version resource";
         return Implementation::Unknown;
     }
@@ -121,16 +126,27 @@ const char* implementationName(Implementation implementation)
     return "unknown";
 }
 
-std::string moduleVersion(HMODULE module)
+VersionResource loadedVersionResource(HMODULE module)
 {
     std::vector<char> block;
-    return module && ownVersionBlock(module, &block) ? versionText(block) : "unknown";
+    return module && ownVersionBlock(module, &block) ? parsed(block) : VersionResource();
 }
 
-std::string fileVersion(const wchar_t* path)
+VersionResource fileVersionResource(const wchar_t* path)
 {
     std::vector<char> block;
-    return fileVersionBlock(path, &block) ? versionText(block) : "unknown";
+    return fileVersionBlock(path, &block) ? parsed(block) : VersionResource();
+}
+
+std::string versionText(const VersionResource& version)
+{
+    if (!version.found)
+        return "unknown";
+    char numbers[64];
+    snprintf(numbers, sizeof numbers, "%u.%u.%u.%u", version.fileVersion[0], version.fileVersion[1],
+             version.fileVersion[2], version.fileVersion[3]);
+    return version.productVersionText.empty() ? std::string(numbers)
+                                              : std::string(numbers) + " (product " + version.productVersionText + ")";
 }
 
 std::string modulePath(HMODULE module)

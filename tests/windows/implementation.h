@@ -15,12 +15,22 @@ Implementation loadedImplementation(std::string* evidence);
 
 const char* implementationName(Implementation implementation);
 
-// "a.b.c.d" from the fixed part of a loaded module's own version resource,
-// then its ProductVersion string where it has one; "unknown" without one.
-std::string moduleVersion(HMODULE module);
+// A version resource: its fixed numbers and the strings a bug report or
+// Explorer shows.
+struct VersionResource {
+    bool found = false;
+    unsigned fileVersion[4] = {0, 0, 0, 0};
+    unsigned productVersion[4] = {0, 0, 0, 0};
+    std::string fileVersionText, productVersionText, productName, fileDescription, legalCopyright;
+};
 
-// The same from a file on disk, through GetFileVersionInfo.
-std::string fileVersion(const wchar_t* path);
+// The one of a loaded module, read from its own resource section.
+VersionResource loadedVersionResource(HMODULE module);
+// The one of a file on disk, through GetFileVersionInfo.
+VersionResource fileVersionResource(const wchar_t* path);
+
+// "a.b.c.d (product P)", or "unknown" without a resource.
+std::string versionText(const VersionResource& version);
 
 // The path a module was loaded from, as ASCII with '?' for anything else.
 std::string modulePath(HMODULE module);

@@ -43,7 +43,7 @@ int main()
     note("%s", why.c_str());
     check(implementation != Implementation::Unknown, "the Direct3D 11 in use is one this program knows", why);
     note("report: %s", reporting ? (where + "report.txt").c_str() : where.c_str());
-    noteVersions(ownDevice);
+    reportVersions(ownDevice);
     noteDisplay();
 
     if (implementation == Implementation::Wined3d)
