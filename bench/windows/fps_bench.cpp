@@ -285,6 +285,7 @@ struct BareLoop final : FrameLoop {
     ID3D11RenderTargetView* backBufferView = nullptr;
     ID3D11VertexShader* vertexShader = nullptr;
     ID3D11PixelShader* pixelShader = nullptr;
+    ID3D11SamplerState* pointSampler = nullptr;
 
     ~BareLoop() override
     {
@@ -293,6 +294,7 @@ struct BareLoop final : FrameLoop {
         release(backBufferView);
         release(texture);
         release(backBuffer);
+        release(pointSampler);
         release(pixelShader);
         release(vertexShader);
         release(swapChain);
@@ -327,6 +329,17 @@ struct BareLoop final : FrameLoop {
                                            &pixelShader);
         release(pixelCode);
         release(vertexCode);
+        // The library's sampler: point filtering, clamping, the rest as the default state has it.
+        D3D11_SAMPLER_DESC sampler = {};
+        sampler.Filter = D3D11_FILTER_MIN_MAG_MIP_POINT;
+        sampler.AddressU = sampler.AddressV = sampler.AddressW = D3D11_TEXTURE_ADDRESS_CLAMP;
+        sampler.MaxAnisotropy = 1;
+        sampler.ComparisonFunc = D3D11_COMPARISON_NEVER;
+        sampler.BorderColor[0] = sampler.BorderColor[1] = sampler.BorderColor[2] = sampler.BorderColor[3] = 1.0f;
+        sampler.MinLOD = -D3D11_FLOAT32_MAX;
+        sampler.MaxLOD = D3D11_FLOAT32_MAX;
+        if (SUCCEEDED(hr))
+            hr = device->CreateSamplerState(&sampler, &pointSampler);
         return SUCCEEDED(hr) || fail("the bare loop's shaders", hr);
     }
 
@@ -376,11 +389,20 @@ struct BareLoop final : FrameLoop {
                                          0.0f, 1.0f};
         pipeline->OMSetRenderTargets(1, &backBufferView, nullptr);
         pipeline->RSSetViewports(1, &viewport);
+        pipeline->RSSetState(nullptr);
+        pipeline->OMSetBlendState(nullptr, nullptr, 0xFFFFFFFFu);
+        pipeline->OMSetDepthStencilState(nullptr, 0);
+        pipeline->SetPredication(nullptr, FALSE);
         pipeline->IASetInputLayout(nullptr);
         pipeline->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
         pipeline->VSSetShader(vertexShader, nullptr, 0);
+        pipeline->HSSetShader(nullptr, nullptr, 0);
+        pipeline->DSSetShader(nullptr, nullptr, 0);
+        pipeline->GSSetShader(nullptr, nullptr, 0);
+        pipeline->SOSetTargets(0, nullptr, nullptr);
         pipeline->PSSetShader(pixelShader, nullptr, 0);
         pipeline->PSSetShaderResources(0, 1, &textureView);
+        pipeline->PSSetSamplers(0, 1, &pointSampler);
         pipeline->Draw(3, 0);
         return SUCCEEDED(swapChain->Present(0, 0));
     }
