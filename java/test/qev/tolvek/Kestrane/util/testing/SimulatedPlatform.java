@@ -12,6 +12,8 @@ public final class SimulatedPlatform {
 
     /** DXGI_ERROR_INVALID_CALL. */
     public static final int DXGI_ERROR_INVALID_CALL = 0x887A0001;
+    /** DXGI_ERROR_DEVICE_REMOVED: injected on a call of a device, it removes that device for good. */
+    public static final int DXGI_ERROR_DEVICE_REMOVED = 0x887A0005;
     /** DXGI_ERROR_UNSUPPORTED. */
     public static final int DXGI_ERROR_UNSUPPORTED = 0x887A0004;
     /** E_FAIL. */
