@@ -73,3 +73,17 @@ seed zero-handle \
 seed windows \
   "0c 01 0a 0b 00 00 00 0a 0b 00 00 $create_800x600 00 01 01 0a 0b 00 00 0c 01 00 00
    03 00 00 00 $present0 09 00 00 02 03 40 40 00 01 04 02 02 02 02 02 $destroy0 01 02"
+
+# Tearing where the factory does not report it, then without IDXGIFactory5.
+seed tearing-systems \
+  "09 01 00 00 01 0a 0b 00 01 04 00 02 $present0 03 00 0c 0d $present0 $destroy0
+   09 02 00 00 01 0a 0b 00 01 04 00 02 $present0 $destroy0 09 00"
+
+# A removed device: presents and resizes fail until the context is made again.
+seed device-removal \
+  "$create_800x600 06 12 00 02 $present0 $present0 03 00 0c 0d $present0 $destroy0 $create_800x600 $present0 $destroy0"
+
+# What nCreate refuses before Direct3D: a second context on a window, a client
+# area larger than a texture, a null window.
+seed refusals \
+  "$create_800x600 00 01 01 0a 0b 00 00 0c 02 07 0b 00 01 02 0a 0b 00 00 00 01 00 0a 0b 00 00 0d $destroy0"
