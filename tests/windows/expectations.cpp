@@ -82,18 +82,22 @@ std::string sharedHandleMismatch(jlong context, HANDLE previous)
 namespace {
 
 // Windows presents sRGB from the 8-bit formats and scRGB from format 10 on
-// any display, and HDR10 exactly when the display is in HDR mode.
+// any display. HDR10 it presents on a display in HDR mode; elsewhere what it
+// answers depends on the display, so a swap chain of the library's must be
+// answered as one of the program's own was.
 std::string windowsPresentMismatch(DXGI_FORMAT format, bool presentable)
 {
     if (implementation != Implementation::Windows)
         return std::string();
-    const bool expected = format != DXGI_FORMAT_R10G10B10A2_UNORM || display.hdr();
+    const bool hdr10 = format == DXGI_FORMAT_R10G10B10A2_UNORM;
+    const bool expected = !hdr10 || display.hdr() || display.hdr10Presentable;
     if (presentable == expected)
         return std::string();
-    if (format == DXGI_FORMAT_R10G10B10A2_UNORM)
-        return display.hdr() ? "the display is in HDR mode, yet HDR10 is not presentable"
-                             : "the display is not in HDR mode, yet HDR10 is presentable";
-    return "Windows presents this format's colour space on any display, yet it is not presentable";
+    if (!hdr10)
+        return "Windows presents this format's colour space on any display, yet it is not presentable";
+    if (display.hdr())
+        return "the display is in HDR mode, yet HDR10 is not presentable";
+    return "a swap chain of the program's own could not present HDR10 here, yet the library's can";
 }
 
 int level(float value)
@@ -108,10 +112,15 @@ float srgbEncoded(float linear)
     return clamped <= 0.0031308f ? clamped * 12.92f : 1.055f * powf(clamped, 1.0f / 2.4f) - 0.055f;
 }
 
+// Format 10 on an HDR display, and format 24 wherever its swap chain is in
+// HDR10, which the compositor maps to the display's own levels.
 bool tonemapped(DXGI_FORMAT format)
 {
-    return implementation == Implementation::Windows && display.hdr() &&
-           (format == DXGI_FORMAT_R16G16B16A16_FLOAT || format == DXGI_FORMAT_R10G10B10A2_UNORM);
+    if (implementation != Implementation::Windows)
+        return false;
+    if (format == DXGI_FORMAT_R16G16B16A16_FLOAT)
+        return display.hdr();
+    return format == DXGI_FORMAT_R10G10B10A2_UNORM && (display.hdr() || display.hdr10Presentable);
 }
 
 // Black stays black through any tone mapping; a lit level stays well above it.
@@ -189,6 +198,29 @@ bool learnDisplay(ID3D11Device* device, POINT at, std::string* whyNot)
     if (display.known)
         whyNot->clear();
     return display.known;
+}
+
+bool probeHdr10(ID3D11Device* device, std::string* whyNot)
+{
+    HostWindow window(L"ferrowin HDR10 probe", kProbeSpot.x, kProbeSpot.y, 64, 48);
+    if (window.closed()) {
+        *whyNot = "no window for the probe";
+        return false;
+    }
+    IDXGISwapChain* swapChain =
+        wine_stand_ins::createFlipSwapChain(device, window.hwnd(), DXGI_FORMAT_R10G10B10A2_UNORM, 0, whyNot);
+    if (!swapChain)
+        return false;
+    IDXGISwapChain3* swapChain3 = nullptr;
+    HRESULT hr = swapChain->QueryInterface(IID_IDXGISwapChain3, reinterpret_cast<void**>(&swapChain3));
+    UINT support = 0;
+    if (SUCCEEDED(hr))
+        hr = swapChain3->CheckColorSpaceSupport(DXGI_COLOR_SPACE_RGB_FULL_G2084_NONE_P2020, &support);
+    release(swapChain3);
+    wine_stand_ins::letGoOfSwapChain(device, &swapChain);
+    display.hdr10Answer = hr;
+    display.hdr10Presentable = SUCCEEDED(hr) && (support & DXGI_SWAP_CHAIN_COLOR_SPACE_SUPPORT_FLAG_PRESENT);
+    return true;
 }
 
 Rgb expectedOnScreen(const LinearColor& written, DXGI_FORMAT format)

@@ -31,6 +31,10 @@ struct DisplayState {
     DXGI_COLOR_SPACE_TYPE colorSpace = DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P709;
     unsigned bitsPerColor = 0;
     float maxLuminance = 0.0f;
+    // What CheckColorSpaceSupport of HDR10 gave a format-24 swap chain of
+    // the program's own.
+    HRESULT hdr10Answer = E_FAIL;
+    bool hdr10Presentable = false;
     // Windows' desktop is in HDR mode: its output composes in HDR10.
     bool hdr() const { return known && colorSpace == DXGI_COLOR_SPACE_RGB_FULL_G2084_NONE_P2020; }
 };
@@ -43,15 +47,19 @@ IDXGIAdapter* adapterOf(ID3D11Device* device, HRESULT* result);
 // point `at` (IDXGIOutput6::GetDesc1); says why where it cannot.
 bool learnDisplay(ID3D11Device* device, POINT at, std::string* whyNot);
 
+// Asks a format-24 swap chain of the program's own, on a window of its own,
+// whether it presents HDR10, into `display`.
+bool probeHdr10(ID3D11Device* device, std::string* whyNot);
+
 // How the screen shows `written`, a value of a swap chain of `format`: on
 // wine and DXVK every format's value x 255; on Windows the desktop
 // compositor turns format 10's linear scRGB into the SDR display's sRGB
-// encoding, and format 24 is shown as it is unless the display is in HDR.
+// encoding, and format 24 is shown as it is unless its swap chain is HDR10.
 Rgb expectedOnScreen(const LinearColor& written, DXGI_FORMAT format);
-// Whether `seen` is `expected` from expectedOnScreen. Where an HDR display
-// tone-maps formats 10 and 24, the level on the screen is the compositor's
-// own, so only black and lit are told apart (per channel for format 10,
-// whose primaries are the screen's; the whole pixel for format 24's BT.2020).
+// Whether `seen` is `expected` from expectedOnScreen. Where the compositor
+// maps format 10 (on an HDR display) or HDR10 to the display's own levels,
+// only black and lit are told apart (per channel for format 10, whose
+// primaries are the screen's; the whole pixel for format 24's BT.2020).
 bool shownAs(const Rgb& seen, const Rgb& expected, DXGI_FORMAT format);
 
 // Empty when the texture is the interop texture of that size and format.

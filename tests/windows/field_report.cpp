@@ -281,21 +281,26 @@ void noteDisplay()
     const bool known = learnDisplay(ownDevice, POINT{kMainSpot.x, kMainSpot.y}, &why);
     if (implementation == Implementation::Windows)
         check(known, "the display's colour space can be read (IDXGIOutput6::GetDesc1)", why);
-    if (!known) {
+    if (known)
+        note("display: %s, colour space %d (%s), %u bits per colour, up to %.0f nits", display.name.c_str(),
+             static_cast<int>(display.colorSpace), display.hdr() ? "HDR" : "SDR", display.bitsPerColor,
+             static_cast<double>(display.maxLuminance));
+    else
         note("display: unknown (%s)", why.c_str());
-        return;
-    }
-    note("display: %s, colour space %d (%s), %u bits per colour, up to %.0f nits", display.name.c_str(),
-         static_cast<int>(display.colorSpace), display.hdr() ? "HDR" : "SDR", display.bitsPerColor,
-         static_cast<double>(display.maxLuminance));
+    const bool probed = probeHdr10(ownDevice, &why);
+    if (implementation == Implementation::Windows)
+        check(probed, "a format-24 swap chain of the program's own can be asked about HDR10", why);
+    if (probed)
+        note("a format-24 swap chain of the program's own: CheckColorSpaceSupport(HDR10) gives %s, %s",
+             hresultText(display.hdr10Answer).c_str(), display.hdr10Presentable ? "presentable" : "not presentable");
     if (implementation != Implementation::Windows)
         return;
-    if (display.hdr())
-        note("the display is in HDR mode: the desktop compositor tone-maps formats 10 and 24 to a level of its own, "
-             "so their frames are read as black or lit only");
-    else
-        note("the display is SDR: the desktop compositor shows format 10's linear values sRGB-encoded, and format "
-             "24 as it is");
+    note("on Windows the desktop compositor shows format 10's linear values %s; format 24 %s",
+         display.hdr() ? "tone-mapped to the HDR display, so its frames are read as black or lit only"
+                       : "sRGB-encoded on this SDR display",
+         display.hdr() || display.hdr10Presentable
+             ? "is in HDR10, tone-mapped to the display, so its frames are read as black or lit only"
+             : "keeps the sRGB colour space and shows as it is");
 }
 
 void keepScreenshot(const WindowPicture& picture, DXGI_FORMAT format, const std::string& mismatch)
