@@ -31,8 +31,13 @@ package qev.tolvek.Kestrane.util;
  * during or after that context's {@code nDestroy}. Different contexts may be
  * used from different threads; they share nothing but the last-error text.
  *
- * <p><b>Loading.</b> The class loads the module {@code ferrowin} from
- * {@code java.library.path} when it is initialised. When that fails, the
+ * <p><b>Loading.</b> The class loads the module {@code ferrowin} when it is
+ * initialised, from the first of three places that has it: the folder named
+ * by the system property {@code ferrowin.library.path},
+ * {@code java.library.path} ({@code System.loadLibrary("ferrowin")}), and a
+ * natives jar on the class path, whose library is extracted once per version
+ * and content hash to a per-user cache folder ({@code ferrowin.cache.dir}
+ * moves it) and loaded from there. When that fails, the
  * class still initialises and every native method throws
  * {@link UnsatisfiedLinkError} when it is called;
  * {@link FerrowinSurface} turns the failure into a

@@ -8,11 +8,12 @@ package qev.tolvek.Kestrane.util;
  * library's own description of the failure, as {@link Ferrowin#nGetLastError()}
  * gives it, for example {@code "D3D11CreateDevice failed: HRESULT 0x887A0004"}.
  *
- * <p>When the library cannot be loaded (not on {@code java.library.path}, or
- * a DLL it imports, such as {@code D3DCOMPILER_47.dll}, missing), the message
- * begins with {@code "the ferrowin library could not be loaded: "} followed
- * by the loader's error, which is also the {@linkplain #getCause() cause};
- * every later attempt in the same class loader throws the same.
+ * <p>When the library cannot be loaded (in none of the places the loader
+ * tries, or a DLL it imports, such as {@code D3DCOMPILER_47.dll}, missing),
+ * the message begins with {@code "the ferrowin library could not be loaded: "}
+ * followed by the loader's error, which names every place it tried and why
+ * each failed, and which is also the {@linkplain #getCause() cause}; every
+ * later attempt in the same class loader throws the same.
  *
  * <p>It is a checked exception because creation failing is an ordinary outcome
  * on some machines, one that a host handles by falling back to another
