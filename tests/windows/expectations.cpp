@@ -97,7 +97,8 @@ std::string windowsPresentMismatch(DXGI_FORMAT format, bool presentable)
         return "Windows presents this format's colour space on any display, yet it is not presentable";
     if (display.hdr())
         return "the display is in HDR mode, yet HDR10 is not presentable";
-    return "a swap chain of the program's own could not present HDR10 here, yet the library's can";
+    return presentable ? "a swap chain of the program's own could not present HDR10 here, yet the library's can"
+                       : "a swap chain of the program's own presents HDR10 here, yet the library's cannot";
 }
 
 int level(float value)

@@ -139,6 +139,17 @@ std::string windowsBuild()
         return "unknown (RtlGetVersion failed)";
     std::string text = std::to_string(info.dwMajorVersion) + "." + std::to_string(info.dwMinorVersion) + " build " +
                        std::to_string(info.dwBuildNumber);
+    // The update revision and the release name are only in the registry.
+    const wchar_t* const key = L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
+    DWORD revision = 0;
+    DWORD size = sizeof revision;
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, key, L"UBR", RRF_RT_REG_DWORD, nullptr, &revision, &size) == ERROR_SUCCESS)
+        text += "." + std::to_string(revision);
+    wchar_t release[64];
+    size = sizeof release;
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, key, L"DisplayVersion", RRF_RT_REG_SZ, nullptr, release, &size) ==
+        ERROR_SUCCESS)
+        text += " (" + utf8(release) + ")";
     if (info.szCSDVersion[0])
         text += " " + utf8(info.szCSDVersion);
     // Wine says which it is beside the version it reports for Windows.
