@@ -102,7 +102,9 @@ int main()
     checkFailures();
 
     release(ownImmediate);
-    release(ownDevice);
+    // Left to the end of the process: DXVK now and then deadlocks destroying
+    // it here (the releasing thread waits in the device's teardown while its
+    // queue thread waits for a lock), and nothing is checked after it.
     note("read-backs needed at most %d attempt(s) before the frame showed", mostReadBacks());
     return finish();
 }
