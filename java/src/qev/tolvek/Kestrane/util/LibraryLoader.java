@@ -4,13 +4,15 @@ import java.io.ByteArrayOutputStream;
 import java.io.File;
 import java.io.IOException;
 import java.io.InputStream;
-import java.io.OutputStream;
+import java.nio.ByteBuffer;
+import java.nio.channels.FileChannel;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.FileAlreadyExistsException;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.nio.file.StandardCopyOption;
+import java.nio.file.StandardOpenOption;
 import java.security.MessageDigest;
 import java.security.NoSuchAlgorithmException;
 import java.util.ArrayList;
@@ -286,9 +288,14 @@ final class LibraryLoader {
     private static void place(Native item, Path target) throws IOException {
         Path part = Files.createTempFile(target.getParent(), item.name + ".", ".part");
         try {
-            OutputStream out = Files.newOutputStream(part);
+            // On the disk before its name is: a file once named is never
+            // written again, so a crash must not leave a name on part of one.
+            FileChannel out = FileChannel.open(part, StandardOpenOption.WRITE);
             try {
-                out.write(item.bytes);
+                for (ByteBuffer bytes = ByteBuffer.wrap(item.bytes); bytes.hasRemaining();) {
+                    out.write(bytes);
+                }
+                out.force(true);
             } finally {
                 out.close();
             }
