@@ -26,7 +26,7 @@ endforeach()
 file(WRITE "${folder}/libraries" "${list}")
 file(COPY "${LICENSE}" DESTINATION "${staging}/META-INF")
 file(WRITE "${OUTPUT}.manifest"
-  "Implementation-Title: ferrowin natives for ${PLATFORM}\nImplementation-Version: ${VERSION}\n")
+  "Automatic-Module-Name: qev.tolvek.Kestrane.util.natives\nImplementation-Title: ferrowin natives for ${PLATFORM}\nImplementation-Version: ${VERSION}\n")
 file(REMOVE "${OUTPUT}")
 execute_process(
   COMMAND "${JAR}" --create --file "${OUTPUT}" --manifest "${OUTPUT}.manifest" -C "${staging}" .
