@@ -75,8 +75,10 @@ JNIEXPORT jlong JNICALL Java_qev_tolvek_Kestrane_util_Ferrowin_nCreate(JNIEnv*, 
 
 JNIEXPORT void JNICALL Java_qev_tolvek_Kestrane_util_Ferrowin_nDestroy(JNIEnv*, jclass, jlong handle)
 {
-    if (handle)
-        destroyContext(contextOf(handle));
+    if (!handle)
+        return;
+    forgetContext(contextOf(handle));
+    destroyContext(contextOf(handle));
 }
 
 JNIEXPORT jlong JNICALL Java_qev_tolvek_Kestrane_util_Ferrowin_nGetDevice(JNIEnv*, jclass, jlong handle)

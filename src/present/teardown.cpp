@@ -2,8 +2,6 @@
 
 #include <stdlib.h>
 
-#include "host/admission.h"
-
 namespace {
 
 // Bindings keep what they bind alive, so nothing of this context may stay
@@ -35,6 +33,5 @@ void destroyContext(InteropContext* ctx)
     destroyDeferredObjects(ctx);
     safeRelease(ctx->immediateContext);
     safeRelease(ctx->device);
-    forgetContext(ctx);
     free(ctx);
 }

@@ -163,9 +163,9 @@ TEST_F(EntryPoints, DestroyReleasesInTheFixedOrderAndLeavesTheMessage)
                  kindOf(call.object) == "ShaderResourceView")
             sequence.push_back(kindOf(call.object));
     }
-    // The window forgets the context once nothing of it is left.
-    EXPECT_EQ(sequence, (Strings{"ID3D11DeviceContext::ClearState", "ShaderResourceView", "SwapChain",
-                                 "ID3D11DeviceContext::Flush", "DeviceContext", "GetPropW", "RemovePropW"}));
+    // The window forgets the context before its objects go.
+    EXPECT_EQ(sequence, (Strings{"GetPropW", "RemovePropW", "ID3D11DeviceContext::ClearState", "ShaderResourceView",
+                                 "SwapChain", "ID3D11DeviceContext::Flush", "DeviceContext"}));
     EXPECT_EQ(lastErrorText(), "D3D11CreateDevice failed: HRESULT 0x8007000E");
     expectNothingLeft();
 }
