@@ -293,7 +293,8 @@ void noteDisplay()
     if (implementation == Implementation::Windows)
         check(known, "the display's colour space can be read (IDXGIOutput6::GetDesc1)", why);
     if (known)
-        note("display: %s, colour space %d (%s), %u bits per colour, up to %.0f nits", display.name.c_str(),
+        note("display: %s, %d x %d pixels, colour space %d (%s), %u bits per colour, up to %.0f nits",
+             display.name.c_str(), GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
              static_cast<int>(display.colorSpace), display.hdr() ? "HDR" : "SDR", display.bitsPerColor,
              static_cast<double>(display.maxLuminance));
     else

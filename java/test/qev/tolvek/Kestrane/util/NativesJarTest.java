@@ -108,6 +108,16 @@ class NativesJarTest {
         assertFalse(Files.exists(cache), "the natives jar was extracted although the property named the library");
     }
 
+    // A place that has a file which will not load is passed over, not the end.
+    @Test
+    void aLibraryThatWillNotLoadGivesWayToTheNextPlace() throws Exception {
+        Path broken = Files.createDirectories(work.resolve("broken"));
+        Files.write(broken.resolve("libferrowin.so"), "not a library".getBytes(StandardCharsets.US_ASCII));
+        Path cache = work.resolve("cache");
+        String output = runHost(cache, "-D" + LibraryLoader.LIBRARY_PATH_PROPERTY + "=" + broken);
+        assertEquals(cache, loadedFromCache(output).getParent().getParent());
+    }
+
     private static void assertFolderHoldsTheJarsFiles(Path folder) throws IOException {
         try (Stream<Path> listed = Files.list(folder)) {
             assertEquals(FILES, listed.map(path -> path.getFileName().toString()).sorted().collect(Collectors.toList()),
