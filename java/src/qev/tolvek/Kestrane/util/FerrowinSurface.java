@@ -176,10 +176,14 @@ public final class FerrowinSurface implements AutoCloseable {
      * host has the texture unlocked ({@code wglDXUnlockObjectsNV}) by now; a
      * host on a second Direct3D 11 device has flushed that device.
      *
+     * <p>A removed device (driver update, GPU reset, adapter gone) fails
+     * every later {@code present()} and {@link #resize} of the surface. After
+     * a few failed presents in a row, and whenever a resize fails, close the
+     * surface and create a new one on the same window, which gets a new
+     * device; if that creation throws, take another presentation path.
+     *
      * @return whether the frame was presented; {@code false} after a failed
-     *     {@link #resize} until a later one succeeds. If it stays
-     *     {@code false} after a successful resize, the device was lost or
-     *     removed: close the surface and create a new one.
+     *     {@link #resize} until a later one succeeds, and on a removed device
      * @throws IllegalStateException if the surface is closed
      */
     public boolean present() {
