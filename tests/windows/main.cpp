@@ -21,6 +21,8 @@
 
 int main()
 {
+    if (isPlatformProbe())
+        return probePlatform();
     SetUnhandledExceptionFilter(reportCrash);
     signal(SIGABRT, reportAbort);
     setvbuf(stdout, nullptr, _IOLBF, 1 << 12);
@@ -102,9 +104,7 @@ int main()
     checkFailures();
 
     release(ownImmediate);
-    // Left to the end of the process: DXVK now and then deadlocks destroying
-    // it here (the releasing thread waits in the device's teardown while its
-    // queue thread waits for a lock), and nothing is checked after it.
+    release(ownDevice);
     note("read-backs needed at most %d attempt(s) before the frame showed", mostReadBacks());
     return finish();
 }

@@ -24,6 +24,10 @@ void checkHostilePipelineState();
 
 // stand_ins.cpp: what the implementation lacks, shown, then supplied.
 void installStandIns(const HostWindow& window, const HostWindow& probeWindow);
+// The platform's own answers to the swap chain rules are asked in a process
+// of their own: this program, started again with a switch it recognises here.
+bool isPlatformProbe();
+int probePlatform();
 
 // frame_checks.cpp
 void checkIntervals();

@@ -1,5 +1,8 @@
 #include "sections.h"
 
+#include <stdio.h>
+#include <wchar.h>
+
 #include <string>
 
 #include "program.h"
@@ -97,8 +100,101 @@ bool tryRule(const RuleCase& rule, const HostWindow& probeWindow, HRESULT* resul
                                       result, why);
 }
 
-// Every rule is tried on the platform first; each one it does not keep is
-// said, then supplied, then tried again.
+const size_t kRuleCount = sizeof kRules / sizeof kRules[0];
+const wchar_t kProbeSwitch[] = L"--probe-platform";
+
+struct PlatformAnswers {
+    HRESULT results[kRuleCount];
+    bool viewKept;
+};
+
+bool parseAnswers(const std::string& output, PlatformAnswers* answers, std::string* whyNot)
+{
+    bool answered[kRuleCount] = {};
+    bool viewAnswered = false;
+    size_t start = 0;
+    while (start < output.size()) {
+        size_t end = output.find('\n', start);
+        if (end == std::string::npos)
+            end = output.size();
+        const std::string line = output.substr(start, end - start);
+        start = end + 1;
+        unsigned index = 0;
+        unsigned long result = 0;
+        int kept = 0;
+        if (sscanf(line.c_str(), "rule %u 0x%lx", &index, &result) == 2 && index < kRuleCount) {
+            answers->results[index] = static_cast<HRESULT>(result);
+            answered[index] = true;
+        } else if (sscanf(line.c_str(), "view-kept %d", &kept) == 1) {
+            answers->viewKept = kept != 0;
+            viewAnswered = true;
+        }
+    }
+    for (size_t index = 0; index < kRuleCount; ++index) {
+        if (!answered[index]) {
+            *whyNot = std::string("no answer to ") + kRules[index].what + "; the probe said: " + output;
+            return false;
+        }
+    }
+    if (!viewAnswered)
+        *whyNot = "no answer to Present with a view of buffer 0 bound; the probe said: " + output;
+    return viewAnswered;
+}
+
+// Where the platform does not refuse what Windows refuses, it goes ahead:
+// DXVK resizes buffers the caller still holds or has bound, which can leave
+// its process broken for good (a fault or a deadlock much later). So the
+// platform is asked in a process of its own.
+bool askPlatform(PlatformAnswers* answers, std::string* whyNot)
+{
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring commandLine = L"\"" + std::wstring(path) + L"\" " + kProbeSwitch;
+    SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+    HANDLE readEnd = nullptr;
+    HANDLE writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &inheritable, 1 << 16)) {
+        *whyNot = "CreatePipe failed with error " + std::to_string(GetLastError());
+        return false;
+    }
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = writeEnd;
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION process = {};
+    const BOOL started =
+        CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+    const DWORD startError = GetLastError();
+    CloseHandle(writeEnd);
+    if (!started) {
+        CloseHandle(readEnd);
+        *whyNot = "CreateProcess of the probe failed with error " + std::to_string(startError);
+        return false;
+    }
+    // Its answers fit the pipe, so it never waits for this side to read.
+    const bool ended = WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0;
+    if (!ended)
+        TerminateProcess(process.hProcess, 1);
+    std::string output;
+    char buffer[512];
+    DWORD got = 0;
+    while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got)
+        output.append(buffer, got);
+    CloseHandle(readEnd);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    if (!ended) {
+        *whyNot = "the probe did not end within a minute; it said: " + output;
+        return false;
+    }
+    return parseAnswers(output, answers, whyNot);
+}
+
+// Every rule is asked of the platform first; each one it does not keep is
+// said, then supplied, then tried again here.
 void supplySwapChainRules(const HostWindow& probeWindow)
 {
     std::string why;
@@ -106,12 +202,17 @@ void supplySwapChainRules(const HostWindow& probeWindow)
     bool formatsLacking = false;
     bool resizeLacking = false;
     wine_stand_ins::PresentRules presentRules = {};
-    for (const RuleCase& rule : kRules) {
-        HRESULT result = E_FAIL;
-        if (!tryRule(rule, probeWindow, &result, &why)) {
-            check(false, std::string("the platform can be tried: ") + rule.what, why);
-            return;
-        }
+    PlatformAnswers answers = {};
+    if (!askPlatform(&answers, &why)) {
+        check(false, "the platform's answers to the swap chain rules, asked in a process of their own", why);
+        return;
+    }
+    note("the platform's own answers to the swap chain rules come from a process of their own (this program "
+         "again, with --probe-platform): where the platform goes ahead with what Windows refuses, DXVK can be left "
+         "broken, and a deadlock of its queue thread was seen minutes later");
+    for (size_t index = 0; index < kRuleCount; ++index) {
+        const RuleCase& rule = kRules[index];
+        const HRESULT result = answers.results[index];
         if (result != rule.windows) {
             lacking(std::string("Windows' answer to ") + rule.what,
                     "the platform gives " + hresultText(result) + " where Windows gives " +
@@ -121,11 +222,7 @@ void supplySwapChainRules(const HostWindow& probeWindow)
                                                 : presentRules.refuseTearing) = true;
         }
     }
-    bool viewKept = false;
-    if (!wine_stand_ins::tryPresentKeepsView(ownDevice, probeWindow.hwnd(), &viewKept, &why)) {
-        check(false, "the platform can be tried: Present with a view of buffer 0 bound", why);
-        return;
-    }
+    bool viewKept = answers.viewKept;
     if (viewKept) {
         lacking("the unbinding of buffer 0 by a successful flip-model Present",
                 "a view of buffer 0 bound as the render target is still bound after Present");
@@ -175,6 +272,40 @@ void supplySwapChainRules(const HostWindow& probeWindow)
 }
 
 } // namespace
+
+bool isPlatformProbe()
+{
+    return wcsstr(GetCommandLineW(), kProbeSwitch) != nullptr;
+}
+
+int probePlatform()
+{
+    ID3D11DeviceContext* immediate = nullptr;
+    const HRESULT hr = D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, D3D11_CREATE_DEVICE_BGRA_SUPPORT,
+                                         nullptr, 0, D3D11_SDK_VERSION, &ownDevice, nullptr, &immediate);
+    if (FAILED(hr)) {
+        printf("no device: %s\n", hresultText(hr).c_str());
+        return 2;
+    }
+    HostWindow window(L"ferrowin platform probe", kProbeSpot.x, kProbeSpot.y, 64, 48);
+    std::string why;
+    for (size_t index = 0; index < kRuleCount; ++index) {
+        HRESULT result = E_FAIL;
+        if (tryRule(kRules[index], window, &result, &why))
+            printf("rule %u 0x%08lX\n", static_cast<unsigned>(index), static_cast<unsigned long>(result));
+        else
+            printf("untried %u: %s\n", static_cast<unsigned>(index), why.c_str());
+    }
+    bool viewKept = false;
+    if (wine_stand_ins::tryPresentKeepsView(ownDevice, window.hwnd(), &viewKept, &why))
+        printf("view-kept %d\n", viewKept ? 1 : 0);
+    else
+        printf("untried Present with a view of buffer 0 bound: %s\n", why.c_str());
+    fflush(stdout);
+    // What the platform was let do may have broken it; nothing here is worth
+    // waiting for its teardown.
+    ExitProcess(0);
+}
 
 void installStandIns(const HostWindow& window, const HostWindow& probeWindow)
 {
