@@ -4,6 +4,7 @@
 
 #include <math.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include "program.h"
 #include "report.h"
@@ -145,6 +146,8 @@ IDXGIAdapter* adapterOf(ID3D11Device* device, HRESULT* result)
 namespace {
 
 // Whether `output` is the one showing `monitor`; then `display` is read.
+// Windows before 10 version 1703 has no IDXGIOutput6, and no HDR either:
+// there the output's plain description serves, in sRGB.
 bool readDisplay(IDXGIOutput* output, HMONITOR monitor, std::string* whyNot)
 {
     IDXGIOutput6* output6 = nullptr;
@@ -153,6 +156,13 @@ bool readDisplay(IDXGIOutput* output, HMONITOR monitor, std::string* whyNot)
     if (SUCCEEDED(hr))
         hr = output6->GetDesc1(&desc);
     release(output6);
+    if (hr == E_NOINTERFACE) {
+        DXGI_OUTPUT_DESC plain = {};
+        hr = output->GetDesc(&plain);
+        memcpy(desc.DeviceName, plain.DeviceName, sizeof desc.DeviceName);
+        desc.Monitor = plain.Monitor;
+        desc.ColorSpace = DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P709;
+    }
     if (FAILED(hr)) {
         *whyNot = "IDXGIOutput6::GetDesc1: " + hresultText(hr);
         return false;

@@ -35,14 +35,17 @@ std::string utf8(const std::wstring& text)
     return out;
 }
 
-std::wstring programFolder()
+std::wstring programPath()
 {
     wchar_t path[MAX_PATH];
     const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH)
-        return std::wstring();
-    std::wstring text(path, length);
-    return text.substr(0, text.find_last_of(L'\\') + 1);
+    return length == 0 || length >= MAX_PATH ? std::wstring() : std::wstring(path, length);
+}
+
+std::wstring programFolder()
+{
+    const std::wstring path = programPath();
+    return path.substr(0, path.find_last_of(L'\\') + 1);
 }
 
 std::wstring currentFolder()
@@ -238,10 +241,19 @@ bool openFieldReport(std::string* where)
         return false;
     }
     dropOldScreenshots();
-    fprintf(reportFile, "ferrowin-check report: attach this folder to a bug report\n\n");
+    SYSTEMTIME now = {};
+    GetLocalTime(&now);
+    fprintf(reportFile, "ferrowin-check report: attach this folder to a bug report\n");
+    fprintf(reportFile, "written %04u-%02u-%02u %02u:%02u by %s\n\n", now.wYear, now.wMonth, now.wDay, now.wHour,
+            now.wMinute, utf8(programPath()).c_str());
     fflush(reportFile);
     *where = utf8(folder);
     return true;
+}
+
+std::string fieldReportFile()
+{
+    return reportFile ? utf8(folder) + "report.txt" : std::string();
 }
 
 void fieldReportLine(const std::string& text)

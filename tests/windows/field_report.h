@@ -15,6 +15,8 @@
 // Makes the folder, drops the PNGs of an earlier run and starts report.txt;
 // `where` gets the folder, or why there is none.
 bool openFieldReport(std::string* where);
+// The path of report.txt while it is open, else empty.
+std::string fieldReportFile();
 // One line as the program printed it.
 void fieldReportLine(const std::string& text);
 // Ends report.txt with what the platform lacked, the screenshots and the tally.

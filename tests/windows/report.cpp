@@ -68,6 +68,9 @@ void lacking(const std::string& what, const std::string& shownBy)
 
 int finish()
 {
+    const std::string reportFile = fieldReportFile();
+    if (!reportFile.empty())
+        printLine("# the report for a bug report: " + reportFile);
     printLine(std::to_string(passed) + " passed, " + std::to_string(failed) + " failed");
     closeFieldReport(passed, failed);
     return failed == 0 ? 0 : 1;
