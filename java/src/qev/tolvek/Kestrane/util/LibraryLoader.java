@@ -129,7 +129,7 @@ final class LibraryLoader {
     }
 
     private static boolean fromClassPath(List<String> tried, List<Throwable> errors) {
-        String platform = platform();
+        String platform = platform(System.getProperty("os.name", ""), System.getProperty("os.arch", ""));
         String folder = NATIVES_RESOURCE + platform + "/";
         String place = "class path (" + folder + ")";
         List<Native> natives;
@@ -145,7 +145,8 @@ final class LibraryLoader {
             return false;
         }
         String version = BuildInfo.VERSION + "-" + contentHash(natives).substring(0, 16);
-        Path cached = cacheFolder().resolve(version);
+        Path cached = cacheFolder(platform, System.getProperty(CACHE_DIR_PROPERTY), System.getProperty("user.home", "."),
+                System.getenv("LOCALAPPDATA"), System.getenv("XDG_CACHE_HOME")).resolve(version);
         String cacheProblem = extractToCache(natives, cached);
         Path loadFrom = cached;
         if (cacheProblem != null) {
@@ -187,9 +188,14 @@ final class LibraryLoader {
         }
     }
 
-    private static String platform() {
-        String os = System.getProperty("os.name", "").toLowerCase(Locale.ROOT);
-        String arch = System.getProperty("os.arch", "").toLowerCase(Locale.ROOT);
+    /**
+     * The natives folder for a JVM's {@code os.name} and {@code os.arch}.
+     *
+     * @return for instance {@code "windows-x64"}
+     */
+    static String platform(String osNameProperty, String osArchProperty) {
+        String os = osNameProperty.toLowerCase(Locale.ROOT);
+        String arch = osArchProperty.toLowerCase(Locale.ROOT);
         String osName = os.startsWith("windows") ? "windows" : os.startsWith("linux") ? "linux" : os.replace(' ', '_');
         String archName = arch.equals("amd64") || arch.equals("x86_64") ? "x64" : arch;
         return osName + "-" + archName;
@@ -240,19 +246,22 @@ final class LibraryLoader {
         }
     }
 
-    private static Path cacheFolder() {
-        String configured = System.getProperty(CACHE_DIR_PROPERTY);
+    /**
+     * The per-user folder that natives are extracted to: the configured one,
+     * else Windows' local application data, else the XDG cache folder.
+     *
+     * @return an absolute path
+     */
+    static Path cacheFolder(String platform, String configured, String home, String localAppData,
+            String xdgCache) {
         if (configured != null && !configured.isEmpty()) {
             return Paths.get(configured).toAbsolutePath();
         }
-        String home = System.getProperty("user.home", ".");
-        if (platform().startsWith("windows")) {
-            String localAppData = System.getenv("LOCALAPPDATA");
+        if (platform.startsWith("windows-")) {
             Path base = localAppData != null && !localAppData.isEmpty() ? Paths.get(localAppData)
                     : Paths.get(home, "AppData", "Local");
             return base.resolve("ferrowin").resolve("natives").toAbsolutePath();
         }
-        String xdgCache = System.getenv("XDG_CACHE_HOME");
         Path base = xdgCache != null && !xdgCache.isEmpty() ? Paths.get(xdgCache) : Paths.get(home, ".cache");
         return base.resolve("ferrowin").resolve("natives").toAbsolutePath();
     }

@@ -1,0 +1,34 @@
+package qev.tolvek.Kestrane.util;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+
+import java.nio.file.Paths;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.CsvSource;
+
+/**
+ * Which natives folder and which cache folder a JVM takes, for the systems
+ * this machine cannot run: a Windows JVM's are only ever seen here.
+ */
+class LibraryPlacesTest {
+    @ParameterizedTest(name = "{0} on {1}")
+    @CsvSource({"Windows 10, amd64, windows-x64", "Windows 11, aarch64, windows-aarch64",
+            "Linux, amd64, linux-x64", "Linux, x86_64, linux-x64", "Mac OS X, x86_64, mac_os_x-x64"})
+    void theNativesFolderNamesTheSystemAndTheProcessor(String osName, String osArch, String expected) {
+        assertEquals(expected, LibraryLoader.platform(osName, osArch));
+    }
+
+    // Empty cells stand for unset properties and variables.
+    @ParameterizedTest(name = "{0}, configured {1}, LOCALAPPDATA {3}, XDG_CACHE_HOME {4}")
+    @CsvSource({
+            "windows-x64, , /home/u, /u/AppData/Local, /xdg, /u/AppData/Local/ferrowin/natives",
+            "windows-x64, , /home/u, , /xdg, /home/u/AppData/Local/ferrowin/natives",
+            "linux-x64, , /home/u, /u/AppData/Local, /xdg, /xdg/ferrowin/natives",
+            "linux-x64, , /home/u, , , /home/u/.cache/ferrowin/natives",
+            "windows-x64, /chosen, /home/u, /u/AppData/Local, /xdg, /chosen",
+            "linux-x64, /chosen, /home/u, , /xdg, /chosen"})
+    void theCacheFolderIsTheUsersOwn(String platform, String configured, String home, String localAppData,
+            String xdgCache, String expected) {
+        assertEquals(Paths.get(expected), LibraryLoader.cacheFolder(platform, configured, home, localAppData, xdgCache));
+    }
+}
