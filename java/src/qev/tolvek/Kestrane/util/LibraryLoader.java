@@ -150,15 +150,8 @@ final class LibraryLoader {
         String cacheProblem = extractToCache(natives, cached);
         Path loadFrom = cached;
         if (cacheProblem != null) {
-            // The cache cannot take the files: a folder of this process's own.
             try {
-                loadFrom = Files.createTempDirectory("ferrowin-" + version + "-");
-                for (Native item : natives) {
-                    Path file = loadFrom.resolve(item.name);
-                    Files.write(file, item.bytes);
-                    file.toFile().deleteOnExit();
-                }
-                loadFrom.toFile().deleteOnExit();
+                loadFrom = extractToOwnFolder(natives, version);
             } catch (IOException e) {
                 tried.add(place + ": " + cacheProblem + "; a temporary folder failed too: " + e);
                 errors.add(e);
@@ -173,6 +166,21 @@ final class LibraryLoader {
             }
         }
         return true;
+    }
+
+    // Where the cache cannot take the files: a folder no other process
+    // writes to (owner-only where the file system has permissions). Windows
+    // keeps a loaded DLL, and with it the folder, past the process's end.
+    private static Path extractToOwnFolder(List<Native> natives, String version) throws IOException {
+        Path folder = Files.createTempDirectory("ferrowin-" + version + "-");
+        // Deleted in the reverse order of these calls: the files, then the folder.
+        folder.toFile().deleteOnExit();
+        for (Native item : natives) {
+            Path file = folder.resolve(item.name);
+            Files.write(file, item.bytes);
+            file.toFile().deleteOnExit();
+        }
+        return folder;
     }
 
     /** One file of the natives jar. */

@@ -97,6 +97,10 @@ class NativesJarTest {
         Path tmp = Files.createDirectories(work.resolve("tmp"));
         String output = runHost(notAFolder.resolve("cache"), "-Djava.io.tmpdir=" + tmp);
         assertTrue(loadedFrom(output).startsWith(tmp.toString()), output);
+        // Linux lets a loaded library go, so nothing of the folder outlives the JVM.
+        try (Stream<Path> left = Files.list(tmp)) {
+            assertEquals(Arrays.asList(), left.collect(Collectors.toList()));
+        }
     }
 
     @Test
