@@ -1,6 +1,9 @@
 // A small host of ferrowin.dll: one window, an animated test picture written
 // into the interop texture through the lent device every frame, a resize
-// halfway through, and a screenshot of the window at the end.
+// halfway through, and a screenshot of the window at the end. Where a
+// compositor presents HDR (wine's Wayland driver), the HDR formats show an
+// HDR picture, and the screenshot is the swap chain's buffer 0 at the last
+// Present, as no screen can be read there.
 //
 // Usage: ferrowin_demo.exe [--format 87|10|24] [--tearing] [--seconds S] [--out FILE.png]
 
@@ -17,6 +20,7 @@
 
 #include "ferrowin_module.h"
 #include "host_window.h"
+#include "library_watch.h"
 #include "png_file.h"
 #include "texels.h"
 #include "wine_stand_ins.h"
@@ -169,6 +173,88 @@ void renderPicture(Picture& picture, double seconds, bool extendedRange)
                  blockColor);
 }
 
+// --- The HDR picture: HDR10 codes or scRGB values, not linear light --------
+
+// SMPTE ST 2084: the code of an absolute luminance.
+float pqCode(float nits)
+{
+    const float m1 = 2610.0f / 16384.0f, m2 = 2523.0f / 4096.0f * 128.0f;
+    const float c1 = 3424.0f / 4096.0f, c2 = 2413.0f / 4096.0f * 32.0f, c3 = 2392.0f / 4096.0f * 32.0f;
+    const float y = powf((nits < 0.0f ? 0.0f : nits) / 10000.0f, m1);
+    return powf((c1 + c2 * y) / (1.0f + c3 * y), m2);
+}
+
+float pqNits(float code)
+{
+    const float m1 = 2610.0f / 16384.0f, m2 = 2523.0f / 4096.0f * 128.0f;
+    const float c1 = 3424.0f / 4096.0f, c2 = 2413.0f / 4096.0f * 32.0f, c3 = 2392.0f / 4096.0f * 32.0f;
+    const float e = powf(code < 0.0f ? 0.0f : code, 1.0f / m2);
+    const float numerator = e - c1 > 0.0f ? e - c1 : 0.0f;
+    return 10000.0f * powf(numerator / (c2 - c3 * e), 1.0f / m1);
+}
+
+// ITU-R BT.2087's matrices between linear BT.709 and BT.2020 RGB.
+LinearColor bt2020From709(const LinearColor& c)
+{
+    return LinearColor{0.6274f * c.r + 0.3293f * c.g + 0.0433f * c.b, 0.0691f * c.r + 0.9195f * c.g + 0.0114f * c.b,
+                       0.0164f * c.r + 0.0880f * c.g + 0.8956f * c.b, c.a};
+}
+
+LinearColor bt709From2020(const LinearColor& c)
+{
+    return LinearColor{1.6605f * c.r - 0.5876f * c.g - 0.0728f * c.b, -0.1246f * c.r + 1.1329f * c.g - 0.0083f * c.b,
+                       -0.0182f * c.r - 0.1006f * c.g + 1.1187f * c.b, c.a};
+}
+
+// A colour in linear BT.2020 at `nits` (1.0 a channel), as the swap chain's
+// format carries it: PQ codes for HDR10, scRGB (BT.709, 1.0 = 80 nits) for
+// the half-float format.
+LinearColor hdrEncoded(const LinearColor& bt2020, float nits, DXGI_FORMAT format)
+{
+    if (format == DXGI_FORMAT_R10G10B10A2_UNORM)
+        return LinearColor{pqCode(bt2020.r * nits), pqCode(bt2020.g * nits), pqCode(bt2020.b * nits), 1.0f};
+    const LinearColor scrgb = bt709From2020(bt2020);
+    return LinearColor{scrgb.r * nits / 80.0f, scrgb.g * nits / 80.0f, scrgb.b * nits / 80.0f, 1.0f};
+}
+
+// Full saturation at `hue` (0 to 1 round the circle) in BT.2020's primaries,
+// or in BT.709's carried into BT.2020.
+LinearColor hueColor(float hue, bool wideGamut)
+{
+    const float h = hue * 6.0f;
+    const float x = 1.0f - fabsf(fmodf(h, 2.0f) - 1.0f);
+    LinearColor c = h < 1 ? LinearColor{1, x, 0, 1} : h < 2 ? LinearColor{x, 1, 0, 1} : h < 3 ? LinearColor{0, 1, x, 1}
+                  : h < 4 ? LinearColor{0, x, 1, 1} : h < 5 ? LinearColor{x, 0, 1, 1} : LinearColor{1, 0, x, 1};
+    return wideGamut ? c : bt2020From709(c);
+}
+
+// From top to bottom: the "UP" header, a colour sweep at 200 nits in
+// BT.2020's primaries over the same sweep in BT.709's (the upper half goes
+// past what an SDR display shows), a ramp of PQ codes from 0 to 10000 nits
+// with ticks at 100 nits (SDR white) and 1000 nits, and the moving block.
+void renderHdrPicture(Picture& picture, double seconds, DXGI_FORMAT format)
+{
+    renderPicture(picture, seconds, false);
+    const int w = picture.width;
+    const int h = picture.height;
+    const int headerEnd = h * 16 / 100;
+    const int sweepMiddle = h * 36 / 100;
+    const int sweepEnd = h * 56 / 100;
+    const int rampEnd = h * 78 / 100;
+    for (int x = 0; x < w; ++x) {
+        const float hue = static_cast<float>(x) / static_cast<float>(w);
+        picture.fill(x, headerEnd, x + 1, sweepMiddle, hdrEncoded(hueColor(hue, true), 200.0f, format));
+        picture.fill(x, sweepMiddle, x + 1, sweepEnd, hdrEncoded(hueColor(hue, false), 200.0f, format));
+        const float nits = pqNits(static_cast<float>(x) / static_cast<float>(w > 1 ? w - 1 : 1));
+        picture.fill(x, sweepEnd, x + 1, rampEnd, hdrEncoded(LinearColor{1, 1, 1, 1}, nits, format));
+    }
+    const float ticks[2] = {100.0f, 1000.0f};
+    for (float nits : ticks) {
+        const int x = static_cast<int>(pqCode(nits) * static_cast<float>(w - 1) + 0.5f);
+        picture.fill(x - 1, (sweepEnd + rampEnd) / 2, x + 2, rampEnd, hdrEncoded(LinearColor{1, 0, 0, 1}, 300.0f, format));
+    }
+}
+
 // The library shows the texture's row 0 at the bottom of the window, the way
 // GL-style renderers lay out their images, so the picture's top row goes into
 // the texture's last row.
@@ -244,6 +330,94 @@ bool saveScreenshot(const HostWindow& window, const std::string& path, int* widt
     return writePng(path.c_str(), shot.width, shot.height, rgb.data());
 }
 
+// Buffer 0 as the last Present left it, into 8 bits a channel the same way
+// for every format: the 8-bit formats as they are; HDR10's PQ codes cut from
+// 10 bits to 8; scRGB carried into BT.2020 and PQ-coded (1.0 = 80 nits) the
+// same way. So an HDR picture's file is its PQ signal, not tone-mapped.
+uint8_t byteOf(float value)
+{
+    const float clamped = value < 0.0f ? 0.0f : value > 1.0f ? 1.0f : value;
+    return static_cast<uint8_t>(clamped * 255.0f + 0.5f);
+}
+
+float floatOfHalf(uint16_t half)
+{
+    const int exponent = (half >> 10) & 0x1F;
+    const float mantissa = static_cast<float>(half & 0x3FF);
+    const float magnitude = exponent == 0    ? ldexpf(mantissa, -24)
+                            : exponent == 31 ? INFINITY
+                                             : ldexpf(mantissa + 1024.0f, exponent - 25);
+    return (half & 0x8000) ? -magnitude : magnitude;
+}
+
+bool savePresented(const library_watch::PresentedBuffer& buffer, const std::string& path)
+{
+    std::vector<uint8_t> rgb;
+    rgb.reserve(static_cast<size_t>(buffer.width) * buffer.height * 3);
+    for (int y = 0; y < buffer.height; ++y) {
+        for (int x = 0; x < buffer.width; ++x) {
+            const uint8_t* texel = buffer.texel(x, y);
+            uint8_t out[3] = {texel[0], texel[1], texel[2]};
+            if (buffer.format == DXGI_FORMAT_B8G8R8A8_UNORM) {
+                out[0] = texel[2];
+                out[2] = texel[0];
+            } else if (buffer.format == DXGI_FORMAT_R10G10B10A2_UNORM) {
+                uint32_t packed = 0;
+                memcpy(&packed, texel, 4);
+                for (int channel = 0; channel < 3; ++channel)
+                    out[channel] = byteOf(static_cast<float>((packed >> (10 * channel)) & 0x3FF) / 1023.0f);
+            } else if (buffer.format == DXGI_FORMAT_R16G16B16A16_FLOAT) {
+                uint16_t halves[3];
+                memcpy(halves, texel, sizeof halves);
+                const LinearColor bt2020 = bt2020From709(
+                    LinearColor{floatOfHalf(halves[0]), floatOfHalf(halves[1]), floatOfHalf(halves[2]), 1.0f});
+                const float channels[3] = {bt2020.r, bt2020.g, bt2020.b};
+                for (int channel = 0; channel < 3; ++channel)
+                    out[channel] = byteOf(pqCode(channels[channel] * 80.0f));
+            }
+            rgb.insert(rgb.end(), out, out + 3);
+        }
+    }
+    return writePng(path.c_str(), buffer.width, buffer.height, rgb.data());
+}
+
+const char* colorSpaceName(DXGI_COLOR_SPACE_TYPE colorSpace)
+{
+    switch (colorSpace) {
+    case DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P709:
+        return "RGB_FULL_G22_NONE_P709, sRGB";
+    case DXGI_COLOR_SPACE_RGB_FULL_G10_NONE_P709:
+        return "RGB_FULL_G10_NONE_P709, linear scRGB";
+    case DXGI_COLOR_SPACE_RGB_FULL_G2084_NONE_P2020:
+        return "RGB_FULL_G2084_NONE_P2020, HDR10";
+    default:
+        return "another";
+    }
+}
+
+// What the library asked of its swap chain and what it set, from the watch;
+// a swap chain never set stays in sRGB, DXGI's default.
+struct ColorSpaceLog {
+    DXGI_COLOR_SPACE_TYPE current = DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P709;
+    bool set = false;
+};
+
+void logColorSpaceCalls(const std::vector<library_watch::ColorSpaceQuery>& queries,
+                        const std::vector<library_watch::ColorSpaceChange>& changes, ColorSpaceLog* log)
+{
+    for (const library_watch::ColorSpaceQuery& query : queries)
+        printf("CheckColorSpaceSupport(%d) gave %s, support 0x%X\n", static_cast<int>(query.colorSpace),
+               wine_stand_ins::hresultText(query.result).c_str(), query.support);
+    for (const library_watch::ColorSpaceChange& change : changes) {
+        printf("SetColorSpace1(%d) gave %s\n", static_cast<int>(change.colorSpace),
+               wine_stand_ins::hresultText(change.result).c_str());
+        if (SUCCEEDED(change.result)) {
+            log->current = change.colorSpace;
+            log->set = true;
+        }
+    }
+}
+
 double secondsSince(const LARGE_INTEGER& start)
 {
     LARGE_INTEGER now, frequency;
@@ -281,7 +455,7 @@ int main(int argc, char** argv)
 
     // The library needs the texture's legacy shared handle, which neither
     // wine's own DXGI nor DXVK hands out; a device of the demo's own serves to
-    // look.
+    // look, and to reach the swap chains' methods through a throwaway one.
     ID3D11Device* ownDevice = nullptr;
     HRESULT hr = D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, D3D11_CREATE_DEVICE_BGRA_SUPPORT,
                                    nullptr, 0, D3D11_SDK_VERSION, &ownDevice, nullptr, nullptr);
@@ -299,7 +473,6 @@ int main(int argc, char** argv)
                "process replaces that one method with one that hands out non-zero handles\n",
                wine_stand_ins::hresultText(hr).c_str());
     }
-    ownDevice->Release();
 
     int width = 640, height = 360;
     HostWindow window(L"ferrowin demo", 40, 40, width, height);
@@ -307,11 +480,31 @@ int main(int argc, char** argv)
         printf("SKIPPED: no window can be created\n");
         return 77;
     }
+    // wine loads its display driver with the first window.
+    const bool compositor = GetModuleHandleW(L"winewayland.drv") != nullptr;
+    printf("display: %s\n", compositor ? "wine's Wayland driver, on a compositor (the picture file is buffer 0 at "
+                                         "the last Present)"
+                                       : "a screen (the picture file is read from it)");
+    bool watched = false;
+    {
+        HostWindow probe(L"ferrowin demo probe", 720, 520, 64, 48);
+        watched = library_watch::installDeviceWatch(ferrowin.handle(), &why) &&
+                  library_watch::installSwapChainWatch(ownDevice, probe.hwnd(), &why) &&
+                  (!compositor || library_watch::installPresentWatch(ownDevice, probe.hwnd(), &why));
+    }
+    ownDevice->Release();
+    if (!watched) {
+        printf("the swap chain's colour space cannot be watched: %s\n", why.c_str());
+        return 1;
+    }
     const jlong context = ferrowin.create(window.hwnd(), width, height, options.format, options.tearing);
+    library_watch::Opened opened = library_watch::takeOpened();
     if (!context) {
         printf("nCreate failed: %s\n", ferrowin.lastError().text.c_str());
         return 1;
     }
+    ColorSpaceLog colorSpace;
+    logColorSpaceCalls(opened.queries, opened.changes, &colorSpace);
     ferrowin.setSwapInterval(context, options.tearing ? 0 : 1);
     printf("context on a %d x %d window: device %p, texture %p, shared handle %p, interval %d\n", width, height,
            static_cast<void*>(ferrowin.device(context)), static_cast<void*>(ferrowin.interopTexture(context)),
@@ -319,6 +512,9 @@ int main(int argc, char** argv)
 
     Picture picture(width, height);
     const bool extendedRange = options.format == DXGI_FORMAT_R16G16B16A16_FLOAT;
+    const bool hdrPicture = compositor && options.format != DXGI_FORMAT_B8G8R8A8_UNORM;
+    if (hdrPicture)
+        printf("picture: HDR, a colour sweep in BT.2020 over one in BT.709 and a PQ ramp to 10000 nits\n");
     int presented = 0;
     int failures = 0;
     bool resized = false;
@@ -335,13 +531,20 @@ int main(int argc, char** argv)
                 // Every resize makes a new texture: what was lent before is gone.
                 printf("resized to %d x %d: texture %p, shared handle %p\n", width, height,
                        static_cast<void*>(ferrowin.interopTexture(context)), ferrowin.sharedHandle(context));
+                std::vector<library_watch::ColorSpaceQuery> queries;
+                std::vector<library_watch::ColorSpaceChange> changes;
+                library_watch::takeColorSpaceCalls(&queries, &changes);
+                logColorSpaceCalls(queries, changes, &colorSpace);
             } else {
                 ++failures;
                 printf("nResize(%d x %d) failed\n", width, height);
             }
             picture = Picture(width, height);
         }
-        renderPicture(picture, elapsed, extendedRange);
+        if (hdrPicture)
+            renderHdrPicture(picture, elapsed, options.format);
+        else
+            renderPicture(picture, elapsed, extendedRange);
         if (!uploadPicture(ferrowin, context, picture, &why)) {
             ++failures;
             printf("frame %d not uploaded: %s\n", presented + failures, why.c_str());
@@ -359,14 +562,30 @@ int main(int argc, char** argv)
     if (IsWindow(window.hwnd())) {
         finishGpuWork(ferrowin.device(context));
         pumpMessages();
-        saved = saveScreenshot(window, options.out, &shotWidth, &shotHeight);
+        library_watch::PresentedBuffer lastFrame;
+        if (!compositor) {
+            saved = saveScreenshot(window, options.out, &shotWidth, &shotHeight);
+        } else if (library_watch::lastPresented(window.hwnd(), &lastFrame) && lastFrame.failure.empty()) {
+            saved = savePresented(lastFrame, options.out);
+            shotWidth = lastFrame.width;
+            shotHeight = lastFrame.height;
+        }
     }
     ferrowin.destroy(context);
+    // The watch's own references, which nDestroy left alone.
+    for (IDXGISwapChain* swapChain : opened.swapChains)
+        library_watch::dropSwapChain(swapChain);
+    for (ID3D11Device* device : opened.devices)
+        device->Release();
+    printf("swap chain colour space: %d (%s), %s\n", static_cast<int>(colorSpace.current),
+           colorSpaceName(colorSpace.current),
+           colorSpace.set ? "set by SetColorSpace1" : "DXGI's default: SetColorSpace1 never succeeded");
 
     printf("frames presented: %d, failures: %d, %.1f frames per second over %.1f s\n", presented, failures,
            presented / seconds, seconds);
     if (saved)
-        printf("screenshot: %s (%d x %d)\n", options.out.c_str(), shotWidth, shotHeight);
+        printf("%s: %s (%d x %d)\n", compositor ? "buffer 0 at the last Present" : "screenshot", options.out.c_str(),
+               shotWidth, shotHeight);
     else
         printf("no screenshot written to %s\n", options.out.c_str());
     return failures == 0 && saved && presented > 0 ? 0 : 1;

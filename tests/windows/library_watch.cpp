@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "texels.h"
 #include "vtable_slots.h"
 #include "wine_stand_ins.h"
 
@@ -19,11 +20,13 @@ using CreateSwapChainMethod = HRESULT(STDMETHODCALLTYPE*)(IDXGIFactory*, IUnknow
 using CheckColorSpaceSupportMethod = HRESULT(STDMETHODCALLTYPE*)(IDXGISwapChain3*, DXGI_COLOR_SPACE_TYPE, UINT*);
 using SetColorSpace1Method = HRESULT(STDMETHODCALLTYPE*)(IDXGISwapChain3*, DXGI_COLOR_SPACE_TYPE);
 using FlushMethod = void(STDMETHODCALLTYPE*)(ID3D11DeviceContext*);
+using PresentMethod = HRESULT(STDMETHODCALLTYPE*)(IDXGISwapChain*, UINT, UINT);
 
 CreateSwapChainMethod platformCreateSwapChain = nullptr;
 CheckColorSpaceSupportMethod platformCheckColorSpaceSupport = nullptr;
 SetColorSpace1Method platformSetColorSpace1 = nullptr;
 FlushMethod platformFlush = nullptr;
+PresentMethod platformPresent = nullptr;
 
 // The library may be driven from the host's threads; the watch must not
 // lose a call to a race. Platform calls made under it may flush.
@@ -41,6 +44,12 @@ struct HeldSwapChain {
     bool freedByFlush;
 };
 std::vector<HeldSwapChain> held;
+
+struct WindowBuffer {
+    HWND window;
+    PresentedBuffer buffer;
+};
+std::vector<WindowBuffer> presented;
 
 IUnknown* immediateContextOf(IUnknown* device)
 {
@@ -145,6 +154,81 @@ HRESULT STDMETHODCALLTYPE watchedSetColorSpace1(IDXGISwapChain3* self, DXGI_COLO
     IUnknown* identity = identityOf(self);
     if (contains(librarySwapChains, identity))
         opened.changes.push_back(ColorSpaceChange{identity, colorSpace, hr});
+    return hr;
+}
+
+// Through a staging copy on the swap chain's own device: the copy binds
+// nothing, so the library's pipeline state stays as it left it.
+std::string copyBufferZero(IDXGISwapChain* swapChain, PresentedBuffer* buffer)
+{
+    ID3D11Texture2D* texture = nullptr;
+    HRESULT hr = swapChain->GetBuffer(0, IID_ID3D11Texture2D, reinterpret_cast<void**>(&texture));
+    if (FAILED(hr) || !texture)
+        return "GetBuffer(0): " + wine_stand_ins::hresultText(hr);
+    D3D11_TEXTURE2D_DESC desc;
+    texture->GetDesc(&desc);
+    ID3D11Device* device = nullptr;
+    texture->GetDevice(&device);
+    D3D11_TEXTURE2D_DESC stagingDesc = desc;
+    stagingDesc.Usage = D3D11_USAGE_STAGING;
+    stagingDesc.BindFlags = 0;
+    stagingDesc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+    stagingDesc.MiscFlags = 0;
+    ID3D11Texture2D* staging = nullptr;
+    hr = device->CreateTexture2D(&stagingDesc, nullptr, &staging);
+    std::string failure;
+    if (FAILED(hr)) {
+        failure = "a staging copy of buffer 0: " + wine_stand_ins::hresultText(hr);
+    } else {
+        ID3D11DeviceContext* immediate = nullptr;
+        device->GetImmediateContext(&immediate);
+        immediate->CopyResource(staging, texture);
+        D3D11_MAPPED_SUBRESOURCE mapped = {};
+        hr = immediate->Map(staging, 0, D3D11_MAP_READ, 0, &mapped);
+        if (FAILED(hr)) {
+            failure = "Map of buffer 0's copy: " + wine_stand_ins::hresultText(hr);
+        } else {
+            buffer->format = desc.Format;
+            buffer->width = static_cast<int>(desc.Width);
+            buffer->height = static_cast<int>(desc.Height);
+            buffer->rowPitch = texelSize(desc.Format) * desc.Width;
+            buffer->texels.resize(buffer->rowPitch * desc.Height);
+            for (UINT row = 0; row < desc.Height; ++row)
+                memcpy(buffer->texels.data() + buffer->rowPitch * row,
+                       static_cast<const uint8_t*>(mapped.pData) + static_cast<size_t>(mapped.RowPitch) * row,
+                       buffer->rowPitch);
+            immediate->Unmap(staging, 0);
+        }
+        immediate->Release();
+        staging->Release();
+    }
+    device->Release();
+    texture->Release();
+    return failure;
+}
+
+// The copy is taken before the call: a flip-model Present hands buffer 0
+// over to the screen, and what the buffer holds afterwards is undefined.
+HRESULT STDMETHODCALLTYPE watchedPresent(IDXGISwapChain* self, UINT syncInterval, UINT flags)
+{
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    const bool library = contains(librarySwapChains, identityOf(self)) && !(flags & DXGI_PRESENT_TEST);
+    PresentedBuffer copy;
+    if (library)
+        copy.failure = copyBufferZero(self, &copy);
+    const HRESULT hr = platformPresent(self, syncInterval, flags);
+    DXGI_SWAP_CHAIN_DESC desc = {};
+    if (!library || FAILED(hr) || FAILED(self->GetDesc(&desc)))
+        return hr;
+    for (WindowBuffer& known : presented) {
+        if (known.window == desc.OutputWindow) {
+            copy.presents = known.buffer.presents + 1;
+            known.buffer = std::move(copy);
+            return hr;
+        }
+    }
+    copy.presents = 1;
+    presented.push_back(WindowBuffer{desc.OutputWindow, std::move(copy)});
     return hr;
 }
 
@@ -256,6 +340,42 @@ bool installSwapChainWatch(ID3D11Device* device, HWND window, std::string* whyNo
     if (immediate)
         immediate->Release();
     return flushWatched;
+}
+
+bool installPresentWatch(ID3D11Device* device, HWND window, std::string* whyNot)
+{
+    if (platformPresent)
+        return true;
+    IDXGISwapChain* swapChain =
+        wine_stand_ins::createFlipSwapChain(device, window, DXGI_FORMAT_B8G8R8A8_UNORM, 0, whyNot);
+    if (!swapChain)
+        return false;
+    const bool watched =
+        replace(swapChain, kPresentSlot, reinterpret_cast<void*>(&watchedPresent), &platformPresent, whyNot);
+    swapChain->Release();
+    // A released flip-model swap chain keeps its window until a Flush.
+    ID3D11DeviceContext* immediate = nullptr;
+    device->GetImmediateContext(&immediate);
+    immediate->Flush();
+    immediate->Release();
+    return watched;
+}
+
+const uint8_t* PresentedBuffer::texel(int x, int y) const
+{
+    return texels.data() + rowPitch * static_cast<size_t>(y) + texelSize(format) * static_cast<size_t>(x);
+}
+
+bool lastPresented(HWND window, PresentedBuffer* buffer)
+{
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    for (const WindowBuffer& known : presented) {
+        if (known.window == window) {
+            *buffer = known.buffer;
+            return true;
+        }
+    }
+    return false;
 }
 
 Opened takeOpened()

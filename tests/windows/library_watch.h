@@ -63,4 +63,28 @@ bool freedByFlush(IDXGISwapChain* swapChain);
 // that remains.
 ULONG dropSwapChain(IDXGISwapChain* swapChain);
 
+// Where no screen can be read, what a window showed is what the library's
+// swap chain held in buffer 0 when the library presented it: the watch
+// copies it at every successful Present of a library swap chain, through a
+// throwaway swap chain of `device` on `window`. Installed after the
+// stand-ins, it calls whatever Present they put in place.
+bool installPresentWatch(ID3D11Device* device, HWND window, std::string* whyNot);
+
+// Buffer 0 as it was at the last successful Present to a window: its texels
+// in the swap chain's format, top row first, untouched.
+struct PresentedBuffer {
+    DXGI_FORMAT format = DXGI_FORMAT_UNKNOWN;
+    int width = 0;
+    int height = 0;
+    size_t rowPitch = 0;
+    std::vector<uint8_t> texels;
+    int presents = 0; // successful Presents to the window so far
+    std::string failure; // why the last one could not be copied, if it could not
+
+    const uint8_t* texel(int x, int y) const;
+};
+
+// False when the library has presented nothing to `window`.
+bool lastPresented(HWND window, PresentedBuffer* buffer);
+
 } // namespace library_watch
