@@ -95,8 +95,11 @@ final class LeakWatch {
      * @return the text to append, or {@code ""} when the refusal was not the
      *     window's or no surface of this class loader holds it
      */
+    // E_ACCESSDENIED: what Windows answers for a window that has a swap chain.
+    private static final String WINDOW_TAKEN = "CreateSwapChain failed: HRESULT 0x80070005";
+
     static String holderOf(long hwnd, String failure) {
-        if (!failure.startsWith("CreateSwapChain failed")) {
+        if (!failure.equals(WINDOW_TAKEN)) {
             return "";
         }
         reportUnreachable();

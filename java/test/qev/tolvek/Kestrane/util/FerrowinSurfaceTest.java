@@ -100,6 +100,10 @@ class FerrowinSurfaceTest extends SimulatedPlatformTest {
             assertTrue(thrown.getMessage().endsWith(": close it before creating another on this window)"),
                     thrown.getMessage());
             assertFalse(thrown.getMessage().contains("not closed"), thrown.getMessage());
+            // Refused for its format, not for the window: no word of the other surface.
+            SurfaceCreationException badFormat = assertThrows(SurfaceCreationException.class,
+                    () -> new FerrowinSurface(WINDOW, 320, 240, 1, false));
+            assertEquals("CreateSwapChain failed: HRESULT 0x887A0001", badFormat.getMessage());
             assertTrue(first.present());
         } finally {
             System.clearProperty(LeakWatch.DEBUG_PROPERTY);
