@@ -340,41 +340,18 @@ uint8_t byteOf(float value)
     return static_cast<uint8_t>(clamped * 255.0f + 0.5f);
 }
 
-float floatOfHalf(uint16_t half)
-{
-    const int exponent = (half >> 10) & 0x1F;
-    const float mantissa = static_cast<float>(half & 0x3FF);
-    const float magnitude = exponent == 0    ? ldexpf(mantissa, -24)
-                            : exponent == 31 ? INFINITY
-                                             : ldexpf(mantissa + 1024.0f, exponent - 25);
-    return (half & 0x8000) ? -magnitude : magnitude;
-}
-
 bool savePresented(const library_watch::PresentedBuffer& buffer, const std::string& path)
 {
     std::vector<uint8_t> rgb;
     rgb.reserve(static_cast<size_t>(buffer.width) * buffer.height * 3);
     for (int y = 0; y < buffer.height; ++y) {
         for (int x = 0; x < buffer.width; ++x) {
-            const uint8_t* texel = buffer.texel(x, y);
-            uint8_t out[3] = {texel[0], texel[1], texel[2]};
-            if (buffer.format == DXGI_FORMAT_B8G8R8A8_UNORM) {
-                out[0] = texel[2];
-                out[2] = texel[0];
-            } else if (buffer.format == DXGI_FORMAT_R10G10B10A2_UNORM) {
-                uint32_t packed = 0;
-                memcpy(&packed, texel, 4);
-                for (int channel = 0; channel < 3; ++channel)
-                    out[channel] = byteOf(static_cast<float>((packed >> (10 * channel)) & 0x3FF) / 1023.0f);
-            } else if (buffer.format == DXGI_FORMAT_R16G16B16A16_FLOAT) {
-                uint16_t halves[3];
-                memcpy(halves, texel, sizeof halves);
-                const LinearColor bt2020 = bt2020From709(
-                    LinearColor{floatOfHalf(halves[0]), floatOfHalf(halves[1]), floatOfHalf(halves[2]), 1.0f});
-                const float channels[3] = {bt2020.r, bt2020.g, bt2020.b};
-                for (int channel = 0; channel < 3; ++channel)
-                    out[channel] = byteOf(pqCode(channels[channel] * 80.0f));
+            LinearColor color = buffer.color(x, y);
+            if (buffer.format == DXGI_FORMAT_R16G16B16A16_FLOAT) {
+                const LinearColor bt2020 = bt2020From709(color);
+                color = LinearColor{pqCode(bt2020.r * 80.0f), pqCode(bt2020.g * 80.0f), pqCode(bt2020.b * 80.0f), 1.0f};
             }
+            const uint8_t out[3] = {byteOf(color.r), byteOf(color.g), byteOf(color.b)};
             rgb.insert(rgb.end(), out, out + 3);
         }
     }

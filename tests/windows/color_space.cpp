@@ -1,15 +1,161 @@
 #include "sections.h"
 
+#include <math.h>
+
 #include <string>
 
 #include "expectations.h"
+#include "implementation.h"
 #include "library_watch.h"
 #include "picture.h"
 #include "program.h"
 #include "report.h"
+#include "texels.h"
 #include "wine_stand_ins.h"
 
 using wine_stand_ins::hresultText;
+
+namespace {
+
+// A compositor with colour management (mutter's wp_color_manager_v1) takes
+// sRGB, linear scRGB and HDR10 surfaces alike, and DXVK offers all three on
+// it: there the library's colour space must come back presentable for every
+// format. On a screen it is whatever the implementation answers.
+std::string notOffered(const std::vector<library_watch::ColorSpaceQuery>& queries)
+{
+    std::string evidence;
+    if (loadedDisplayPath(&evidence) != DisplayPath::Compositor || queries.size() != 1)
+        return std::string();
+    const library_watch::ColorSpaceQuery& query = queries[0];
+    if (SUCCEEDED(query.result) && (query.support & DXGI_SWAP_CHAIN_COLOR_SPACE_SUPPORT_FLAG_PRESENT))
+        return std::string();
+    return "the compositor's display path offers colour space " + std::to_string(query.colorSpace) +
+           ", yet CheckColorSpaceSupport gave " + hresultText(query.result) + ", support " +
+           std::to_string(query.support);
+}
+
+std::string joined(const std::string& first, const std::string& second)
+{
+    return first.empty() ? second : second.empty() ? first : first + "; " + second;
+}
+
+// SMPTE ST 2084: the code of an absolute luminance, as HDR10 carries it.
+float pqCode(float nits)
+{
+    const float m1 = 2610.0f / 16384.0f, m2 = 2523.0f / 4096.0f * 128.0f;
+    const float c1 = 3424.0f / 4096.0f, c2 = 2413.0f / 4096.0f * 32.0f, c3 = 2392.0f / 4096.0f * 32.0f;
+    const float y = powf(nits / 10000.0f, m1);
+    return powf((c1 + c2 * y) / (1.0f + c3 * y), m2);
+}
+
+struct HdrCase {
+    DXGI_FORMAT format;
+    const char* what;
+    LinearColor colors[4]; // one per column band, as the host writes them
+};
+
+// Values only an HDR swap chain carries: PQ codes of luminances above SDR
+// white and of BT.2020's green, which BT.709 cannot show; scRGB far above
+// 1.0 and below 0 (colours outside BT.709).
+HdrCase hdrCase(DXGI_FORMAT format)
+{
+    if (format == DXGI_FORMAT_R10G10B10A2_UNORM) {
+        const float sdrWhite = pqCode(100.0f), bright = pqCode(1000.0f), green = pqCode(500.0f);
+        return HdrCase{format,
+                       "PQ codes of 100 and 1000 nits grey, 500 nits BT.2020 green and 10000 nits red",
+                       {{sdrWhite, sdrWhite, sdrWhite, 1.0f},
+                        {bright, bright, bright, 1.0f},
+                        {0.0f, green, 0.0f, 1.0f},
+                        {pqCode(10000.0f), 0.0f, 0.0f, 1.0f}}};
+    }
+    return HdrCase{format,
+                   "scRGB 1.0, 12.5 (1000 nits), 125.0 (10000 nits) and (-0.25, 1.5, -0.125), outside BT.709",
+                   {{1.0f, 1.0f, 1.0f, 1.0f},
+                    {12.5f, 12.5f, 12.5f, 1.0f},
+                    {125.0f, 125.0f, 125.0f, 1.0f},
+                    {-0.25f, 1.5f, -0.125f, 1.0f}}};
+}
+
+bool uploadColumns(jlong context, const HdrCase& hdr, int width, int height, std::string* whyNot)
+{
+    ID3D11Texture2D* texture = ferrowin.interopTexture(context);
+    ID3D11Device* device = ferrowin.device(context);
+    if (!texture || !device) {
+        *whyNot = "the context lends no texture or no device";
+        return false;
+    }
+    TexelRows rows(hdr.format, width, height);
+    for (int row = 0; row < height; ++row) {
+        for (int column = 0; column < width; ++column)
+            rows.set(column, row, hdr.colors[bandOf(column, width)]);
+    }
+    ID3D11DeviceContext* immediate = nullptr;
+    device->GetImmediateContext(&immediate);
+    immediate->UpdateSubresource(texture, 0, nullptr, rows.bytes.data(), static_cast<UINT>(rows.rowPitch), 0);
+    release(immediate);
+    return true;
+}
+
+// The library blits the host's texels unchanged into a swap chain in the
+// host's format, set to the format's colour space: an HDR frame reaches the
+// compositor with its values intact, which only buffer 0 can show, as no
+// screen of 8 bits holds them.
+std::string hdrFrameMismatch(const HdrCase& hdr, jlong context, HWND window)
+{
+    const int width = 128, height = 64;
+    std::string wrong;
+    if (!uploadColumns(context, hdr, width, height, &wrong))
+        return wrong;
+    if (!ferrowin.present(context))
+        return "nPresent returned false";
+    library_watch::PresentedBuffer buffer;
+    if (!library_watch::lastPresented(window, &buffer))
+        return "the library presented nothing to the window";
+    if (!buffer.failure.empty())
+        return "buffer 0 could not be read at the Present: " + buffer.failure;
+    if (buffer.format != hdr.format || buffer.width != width || buffer.height != height)
+        return "buffer 0 is " + sizeText(buffer.width, buffer.height) + " in format " + std::to_string(buffer.format);
+    for (int band = 0; band < 4; ++band) {
+        const int x = (2 * band + 1) * width / 8;
+        wrong = texelMismatch(hdr.format, buffer.texel(x, height / 2), hdr.colors[band]);
+        if (!wrong.empty())
+            return "column band " + std::to_string(band) + " " + wrong;
+    }
+    return std::string();
+}
+
+void checkHdrFrames()
+{
+    const DXGI_FORMAT formats[] = {DXGI_FORMAT_R10G10B10A2_UNORM, DXGI_FORMAT_R16G16B16A16_FLOAT};
+    for (DXGI_FORMAT format : formats) {
+        const HdrCase hdr = hdrCase(format);
+        const std::string name = std::string("HDR frames, format ") + formatCase(format).name;
+        if (!picturesFromBackBuffers) {
+            skipCheck(name, "the screen shows 8 bits a channel, clipped to SDR, and buffer 0 is read only where no "
+                            "screen can be");
+            continue;
+        }
+        currentStep = name;
+        TestWindow window(L"ferrowin HDR frames", kMainSpot, 128, 64);
+        library_watch::Opened opened;
+        const jlong context = createOrFail(name, window.hwnd(), 128, 64, format, false, &opened);
+        if (!context)
+            continue;
+        std::string wrong = colorSpaceMismatch(opened.queries, opened.changes, format);
+        const bool set = opened.changes.size() == 1 && SUCCEEDED(opened.changes[0].result);
+        if (wrong.empty() && !set)
+            wrong = "the swap chain was not set to colour space " + std::to_string(formatCase(format).colorSpace);
+        if (wrong.empty())
+            wrong = hdrFrameMismatch(hdr, context, window.hwnd());
+        check(wrong.empty(),
+              name + ": set to colour space " + std::to_string(formatCase(format).colorSpace) +
+                  ", buffer 0 carries the host's values unchanged: " + hdr.what,
+              wrong);
+        checkDestroyLeavesNothing(context, opened, name + ": after nDestroy nothing is left");
+    }
+}
+
+} // namespace
 
 // For every format: the colour space the library asks for is the format's,
 // it is set exactly when the implementation says it can present in it, at
@@ -39,7 +185,8 @@ void checkColorSpaces()
         }
         for (const library_watch::ColorSpaceChange& change : opened.changes)
             set += SUCCEEDED(change.result) ? 1 : 0;
-        const std::string created = colorSpaceMismatch(opened.queries, opened.changes, format.format);
+        const std::string created =
+            joined(colorSpaceMismatch(opened.queries, opened.changes, format.format), notOffered(opened.queries));
         check(created.empty(),
               name + ": nCreate asks for colour space " + std::to_string(format.colorSpace) +
                   " and sets it exactly when the PRESENT bit comes back",
@@ -61,7 +208,7 @@ void checkColorSpaces()
                 library_watch::takeColorSpaceCalls(&queries, &changes);
                 for (const library_watch::ColorSpaceChange& change : changes)
                     set += SUCCEEDED(change.result) ? 1 : 0;
-                wrong = colorSpaceMismatch(queries, changes, format.format);
+                wrong = joined(colorSpaceMismatch(queries, changes, format.format), notOffered(queries));
                 if (wrong.empty())
                     presentsPattern(window, context, &wrong);
             }
@@ -78,4 +225,5 @@ void checkColorSpaces()
                                             " for every format, so SetColorSpace1 is never called here");
     if (answered)
         note("SetColorSpace1 ran for real and succeeded %d time(s), at creations and resizes", set);
+    checkHdrFrames();
 }

@@ -99,8 +99,8 @@ std::string windowShowsChecker(const HostWindow& window, ID3D11Device* device, c
     do {
         pumpMessages();
         WindowPicture picture;
-        mismatch = window.capture(&picture) ? checkerMismatch(picture, checker)
-                                            : "the window's client area could not be read from the screen";
+        mismatch = readWindow(window, &picture) ? checkerMismatch(picture, checker)
+                                                : "the window's client area could not be read from the screen";
         if (mismatch.empty())
             return mismatch;
         Sleep(20);

@@ -126,6 +126,17 @@ const char* implementationName(Implementation implementation)
     return "unknown";
 }
 
+DisplayPath loadedDisplayPath(std::string* evidence)
+{
+    if (GetModuleHandleW(L"winewayland.drv")) {
+        *evidence = "wine's Wayland driver (winewayland.drv) is loaded";
+        return DisplayPath::Compositor;
+    }
+    *evidence = GetModuleHandleW(L"winex11.drv") ? "wine's X11 driver (winex11.drv) is loaded"
+                                                 : "no display driver of wine's is loaded";
+    return DisplayPath::Screen;
+}
+
 VersionResource loadedVersionResource(HMODULE module)
 {
     std::vector<char> block;

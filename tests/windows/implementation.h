@@ -15,6 +15,13 @@ Implementation loadedImplementation(std::string* evidence);
 
 const char* implementationName(Implementation implementation);
 
+// How a window's frames reach the eye, told by the display driver wine has
+// loaded once a window exists: through a screen the program can read back
+// (Windows, wine's X11 driver), or through wine's Wayland driver, whose
+// compositor composes out of the program's reach, so no screen DC shows it.
+enum class DisplayPath { Screen, Compositor };
+DisplayPath loadedDisplayPath(std::string* evidence);
+
 // A version resource: its fixed numbers and the strings a bug report or
 // Explorer shows.
 struct VersionResource {

@@ -1,5 +1,6 @@
 #include "library_watch.h"
 
+#include <math.h>
 #include <string.h>
 
 #include <mutex>
@@ -364,6 +365,42 @@ bool installPresentWatch(ID3D11Device* device, HWND window, std::string* whyNot)
 const uint8_t* PresentedBuffer::texel(int x, int y) const
 {
     return texels.data() + rowPitch * static_cast<size_t>(y) + texelSize(format) * static_cast<size_t>(x);
+}
+
+namespace {
+
+float floatOfHalf(uint16_t half)
+{
+    const int exponent = (half >> 10) & 0x1F;
+    const float mantissa = static_cast<float>(half & 0x3FF);
+    const float magnitude = exponent == 0    ? ldexpf(mantissa, -24)
+                            : exponent == 31 ? INFINITY
+                                             : ldexpf(mantissa + 1024.0f, exponent - 25);
+    return (half & 0x8000) ? -magnitude : magnitude;
+}
+
+} // namespace
+
+LinearColor PresentedBuffer::color(int x, int y) const
+{
+    const uint8_t* bytes = texel(x, y);
+    uint32_t packed = 0;
+    uint16_t halves[4] = {};
+    switch (format) {
+    case DXGI_FORMAT_B8G8R8A8_UNORM:
+        return LinearColor{bytes[2] / 255.0f, bytes[1] / 255.0f, bytes[0] / 255.0f, bytes[3] / 255.0f};
+    case DXGI_FORMAT_R10G10B10A2_UNORM:
+        memcpy(&packed, bytes, 4);
+        return LinearColor{static_cast<float>(packed & 0x3FF) / 1023.0f,
+                           static_cast<float>((packed >> 10) & 0x3FF) / 1023.0f,
+                           static_cast<float>((packed >> 20) & 0x3FF) / 1023.0f, static_cast<float>(packed >> 30) / 3.0f};
+    case DXGI_FORMAT_R16G16B16A16_FLOAT:
+        memcpy(halves, bytes, sizeof halves);
+        return LinearColor{floatOfHalf(halves[0]), floatOfHalf(halves[1]), floatOfHalf(halves[2]),
+                           floatOfHalf(halves[3])};
+    default:
+        return LinearColor{bytes[0] / 255.0f, bytes[1] / 255.0f, bytes[2] / 255.0f, bytes[3] / 255.0f};
+    }
 }
 
 bool lastPresented(HWND window, PresentedBuffer* buffer)

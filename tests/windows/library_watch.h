@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "texels.h"
+
 namespace library_watch {
 
 bool installDeviceWatch(HMODULE library, std::string* whyNot);
@@ -82,6 +84,9 @@ struct PresentedBuffer {
     std::string failure; // why the last one could not be copied, if it could not
 
     const uint8_t* texel(int x, int y) const;
+    // The texel's values: UNORM codes over their largest, half floats as
+    // they are.
+    LinearColor color(int x, int y) const;
 };
 
 // False when the library has presented nothing to `window`.

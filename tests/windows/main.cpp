@@ -55,6 +55,9 @@ int main()
     HostWindow probeWindow(L"ferrowin probe", kProbeSpot.x, kProbeSpot.y, 64, 48);
     if (window.closed() || probeWindow.closed())
         skipAll("no window can be created here");
+    const DisplayPath displayPath = loadedDisplayPath(&why);
+    note("display path: %s", why.c_str());
+    picturesFromBackBuffers = displayPath == DisplayPath::Compositor;
 
     currentStep = "loading ferrowin.dll";
     const bool loaded = ferrowin.load(&why);
@@ -83,6 +86,14 @@ int main()
     }
     note("every swap chain ferrowin.dll creates also gets a reference of the test's own, and its "
          "CheckColorSpaceSupport and SetColorSpace1 calls are recorded");
+    if (picturesFromBackBuffers) {
+        if (!library_watch::installPresentWatch(ownDevice, probeWindow.hwnd(), &why)) {
+            check(false, "the test can watch IDXGISwapChain::Present", why);
+            return finish();
+        }
+        note("no screen can be read here: every picture check reads buffer 0 of the library's swap chain as it "
+             "was when the library presented it, and asks for the texels the host wrote, bit for bit");
+    }
 
     checkFormats();
     checkColorSpaces();

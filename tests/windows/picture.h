@@ -43,3 +43,17 @@ bool presentsPattern(const HostWindow& window, jlong context, std::string* whyNo
 
 // The most read-backs one frame needed before it showed.
 int mostReadBacks();
+
+// Where no screen can be read, windowMismatch reads what the library's swap
+// chain held when it presented to the window (library_watch's copy of
+// buffer 0), and asks for the texels the host wrote, bit for bit.
+extern bool picturesFromBackBuffers;
+
+// What the window shows, top row first, 8 bits a channel: read from the
+// screen, or where none can be read, buffer 0 at the library's last Present
+// to it (10-bit codes and half floats scaled to 255, clipped to [0, 1]).
+bool readWindow(const HostWindow& window, WindowPicture* picture);
+
+// Empty when `texel`, in `format`, is `color` as the host's format encodes
+// it; else both, as codes.
+std::string texelMismatch(DXGI_FORMAT format, const uint8_t* texel, const LinearColor& color);
