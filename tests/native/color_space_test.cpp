@@ -106,9 +106,7 @@ TEST_F(ColorSpaceFailures, AreSilentAndLeaveNoReference)
         const jlong handle = create(64, 64, DXGI_FORMAT_R16G16B16A16_FLOAT);
         ASSERT_NE(handle, 0);
         EXPECT_EQ(lastErrorText(), "");
-        size_t query = 0;
-        while (sim::calls()[query].name != "IDXGISwapChain::QueryInterface")
-            ++query;
+        const size_t query = positionOf("IDXGISwapChain::QueryInterface");
         EXPECT_EQ(calls(query), row.calls);
         EXPECT_EQ(sim::refCount(recordOf(handle)->swapChain), 1u);
         // A later successful resize tries again from scratch.

@@ -35,9 +35,8 @@ TEST_F(DeviceAndSwapChain, OpensDeviceAndFlipSwapChainThroughTheDevicesOwnFactor
     const Strings stageOne(names.begin(), names.begin() + 5);
     EXPECT_EQ(stageOne, (Strings{"D3D11CreateDevice", "ID3D11Device::QueryInterface", "IDXGIDevice::GetAdapter",
                                  "IDXGIAdapter::GetParent", "IDXGIFactory::CreateSwapChain"}));
-    size_t swapChainCall = 0;
-    while (log[swapChainCall].name != "IDXGIFactory::CreateSwapChain")
-        ++swapChainCall;
+    const size_t swapChainCall = positionOf("IDXGIFactory::CreateSwapChain");
+    ASSERT_LT(swapChainCall + 2, log.size());
     const Strings released = releasedKinds(0);
     ASSERT_GE(released.size(), 3u);
     EXPECT_EQ(Strings(released.begin(), released.begin() + 3), (Strings{"Device", "Adapter", "Factory"}));
@@ -84,9 +83,7 @@ TEST_P(StageOneFailures, WriteTheirMessageAndReleaseWhatWasMade)
     EXPECT_EQ(create(), 0);
     EXPECT_EQ(lastErrorText(), row.message);
 
-    size_t failed = 0;
-    while (sim::calls()[failed].name != row.call)
-        ++failed;
+    const size_t failed = positionOf(row.call);
     EXPECT_EQ(releasedKinds(failed), row.released);
     EXPECT_EQ(sim::callCount("IDXGIFactory::CreateSwapChain"), std::string(row.call) == "IDXGIFactory::CreateSwapChain");
     expectNothingLeft();

@@ -174,9 +174,7 @@ TEST_F(EntryPoints, FailedShadersReleaseTheSwapChainContextAndDevice)
 {
     sim::injectResult("ID3D11Device::CreateVertexShader", 1, E_INVALIDARG);
     ASSERT_EQ(create(), 0);
-    size_t failed = 0;
-    while (sim::calls()[failed].name != "ID3D11Device::CreateVertexShader")
-        ++failed;
+    const size_t failed = positionOf("ID3D11Device::CreateVertexShader");
     EXPECT_EQ(releasedKinds(failed), (Strings{"PixelCode", "VertexCode", "SwapChain", "DeviceContext", "Device"}));
     EXPECT_EQ(sim::callCount("SetPropW"), 0u) << "a failed creation marks no window";
     EXPECT_EQ(lastErrorText(), "CreateVertexShader failed: HRESULT 0x80070057");
@@ -203,9 +201,7 @@ TEST_P(SurfaceFailureInCreate, NamesTheRaisedSizeAndReleasesEverything)
     sim::injectResult("ID3D11Device::CreateShaderResourceView", 1, E_OUTOFMEMORY);
     ASSERT_EQ(create(row.width, row.height), 0);
     EXPECT_EQ(lastErrorText(), row.message);
-    size_t failed = 0;
-    while (sim::calls()[failed].name != "ID3D11Device::CreateShaderResourceView")
-        ++failed;
+    const size_t failed = positionOf("ID3D11Device::CreateShaderResourceView");
     EXPECT_EQ(releasedKinds(failed), (Strings{"Texture2D", "BackBuffer", "SamplerState", "PixelShader", "VertexShader",
                                               "SwapChain", "DeviceContext", "Device"}));
     expectNothingLeft();

@@ -89,6 +89,20 @@ inline std::vector<std::string> callNames(size_t from = 0)
     return names;
 }
 
+// Log position of the first call named `name` from `from` on. A call that
+// never came fails the test and gives the log's end, so what follows reads
+// nothing past it.
+inline size_t positionOf(const std::string& name, size_t from = 0)
+{
+    const std::vector<sim::Call>& log = sim::calls();
+    for (size_t i = from; i < log.size(); ++i) {
+        if (log[i].name == name)
+            return i;
+    }
+    ADD_FAILURE() << name << " is not in the call log from position " << from;
+    return log.size();
+}
+
 using Strings = std::vector<std::string>;
 
 class PlatformTest : public ::testing::Test {
