@@ -13,7 +13,7 @@ TestWindow::TestWindow(const wchar_t* title, Spot spot, int clientWidth, int cli
     : HostWindow(title, spot.x, spot.y, clientWidth, clientHeight)
 {
     std::string why;
-    if (!closed() && !onScreen())
+    if (!closed() && !onScreen() && !picturesFromBackBuffers)
         note("the screen did not come to show the window \"%ls\" within five seconds", title);
     if (implementation == Implementation::Wined3d && !closed() &&
         !wine_stand_ins::primeWindow(ownDevice, hwnd(), &why))

@@ -110,7 +110,8 @@ HostWindow::HostWindow(const wchar_t* title, int x, int y, int clientWidth, int 
 
 // The X server maps a window some time after ShowWindow, and a frame
 // presented before that is lost; the window is there once a colour painted
-// into it shows on the screen.
+// into it shows on the screen. A screen that cannot be read at all (a
+// Wayland compositor's) will not come to show it either: no wait there.
 bool HostWindow::waitUntilOnScreen() const
 {
     HDC dc = GetDC(hwnd_);
@@ -127,7 +128,9 @@ bool HostWindow::waitUntilOnScreen() const
     do {
         pumpMessages();
         WindowPicture picture;
-        if (capture(&picture) && showsOnly(picture, kUnpainted))
+        if (!capture(&picture))
+            return false;
+        if (showsOnly(picture, kUnpainted))
             return true;
         Sleep(10);
     } while (GetTickCount64() < deadline);
