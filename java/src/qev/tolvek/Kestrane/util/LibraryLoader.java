@@ -221,7 +221,7 @@ final class LibraryLoader {
             if (name.isEmpty()) {
                 continue;
             }
-            if (name.contains("/") || name.contains("\\") || name.startsWith(".")) {
+            if (!isPlainFileName(name)) {
                 throw new IOException(folder + "libraries names " + name + ", which is not a plain file name");
             }
             byte[] bytes = readResource(folder + name);
@@ -234,6 +234,19 @@ final class LibraryLoader {
             throw new IOException(folder + "libraries names no file");
         }
         return natives;
+    }
+
+    /**
+     * Whether a name from the natives jar's list stays a file of the folder it
+     * is extracted to. Besides the separators, Windows reads a colon as a
+     * drive ({@code C:x.dll} is relative to that drive's current folder) or
+     * as a stream of another file.
+     *
+     * @return {@code true} for letters, digits, {@code _}, {@code -} and
+     *     dots, not leading
+     */
+    static boolean isPlainFileName(String name) {
+        return name.matches("[A-Za-z0-9_-][A-Za-z0-9._-]*");
     }
 
     private static byte[] readResource(String name) throws IOException {

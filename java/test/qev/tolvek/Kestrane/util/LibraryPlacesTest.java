@@ -31,4 +31,14 @@ class LibraryPlacesTest {
             String xdgCache, String expected) {
         assertEquals(Paths.get(expected), LibraryLoader.cacheFolder(platform, configured, home, localAppData, xdgCache));
     }
+
+    // A name in the natives jar's list must not reach outside the folder it
+    // is extracted to, on either system.
+    @ParameterizedTest(name = "{0}")
+    @CsvSource({"ferrowin.dll, true", "libferrowin.so, true", "lib_sim-platform.so.1, true", "../ferrowin.dll, false",
+            "sub/ferrowin.dll, false", "'sub\\ferrowin.dll', false", ".ferrowin.dll, false", "C:ferrowin.dll, false",
+            "ferrowin.dll:stream, false", "'ferrowin dll', false"})
+    void aNativesFileNameIsAPlainNameOfTheFolder(String name, boolean plain) {
+        assertEquals(plain, LibraryLoader.isPlainFileName(name));
+    }
 }
