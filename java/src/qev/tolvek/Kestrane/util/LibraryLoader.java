@@ -279,12 +279,23 @@ final class LibraryLoader {
             return Paths.get(configured).toAbsolutePath();
         }
         if (platform.startsWith("windows-")) {
-            Path base = localAppData != null && !localAppData.isEmpty() ? Paths.get(localAppData)
-                    : Paths.get(home, "AppData", "Local");
-            return base.resolve("ferrowin").resolve("natives").toAbsolutePath();
+            Path base = absoluteOrNull(localAppData);
+            return (base != null ? base : Paths.get(home, "AppData", "Local")).resolve("ferrowin").resolve("natives")
+                    .toAbsolutePath();
         }
-        Path base = xdgCache != null && !xdgCache.isEmpty() ? Paths.get(xdgCache) : Paths.get(home, ".cache");
-        return base.resolve("ferrowin").resolve("natives").toAbsolutePath();
+        Path base = absoluteOrNull(xdgCache);
+        return (base != null ? base : Paths.get(home, ".cache")).resolve("ferrowin").resolve("natives")
+                .toAbsolutePath();
+    }
+
+    // The XDG base directory rules take a relative value as invalid, to be
+    // ignored: it would put the cache wherever the JVM was started.
+    private static Path absoluteOrNull(String variable) {
+        if (variable == null || variable.isEmpty()) {
+            return null;
+        }
+        Path path = Paths.get(variable);
+        return path.isAbsolute() ? path : null;
     }
 
     /**

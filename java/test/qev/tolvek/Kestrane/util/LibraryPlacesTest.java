@@ -25,6 +25,8 @@ class LibraryPlacesTest {
             "windows-x64, , /home/u, , /xdg, /home/u/AppData/Local/ferrowin/natives",
             "linux-x64, , /home/u, /u/AppData/Local, /xdg, /xdg/ferrowin/natives",
             "linux-x64, , /home/u, , , /home/u/.cache/ferrowin/natives",
+            "linux-x64, , /home/u, , relative/xdg, /home/u/.cache/ferrowin/natives",
+            "windows-x64, , /home/u, relative/Local, /xdg, /home/u/AppData/Local/ferrowin/natives",
             "windows-x64, /chosen, /home/u, /u/AppData/Local, /xdg, /chosen",
             "linux-x64, /chosen, /home/u, , /xdg, /chosen"})
     void theCacheFolderIsTheUsersOwn(String platform, String configured, String home, String localAppData,
