@@ -84,6 +84,9 @@ final class LeakWatch {
         }
     }
 
+    // E_ACCESSDENIED: what Windows answers for a window that has a swap chain.
+    private static final String WINDOW_TAKEN = "CreateSwapChain failed: HRESULT 0x80070005";
+
     /**
      * Names the surface that still holds the window, for the message of a
      * creation that the window refused: a window takes one swap chain at a
@@ -95,9 +98,6 @@ final class LeakWatch {
      * @return the text to append, or {@code ""} when the refusal was not the
      *     window's or no surface of this class loader holds it
      */
-    // E_ACCESSDENIED: what Windows answers for a window that has a swap chain.
-    private static final String WINDOW_TAKEN = "CreateSwapChain failed: HRESULT 0x80070005";
-
     static String holderOf(long hwnd, String failure) {
         if (!failure.equals(WINDOW_TAKEN)) {
             return "";
