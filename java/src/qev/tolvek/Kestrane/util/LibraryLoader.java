@@ -9,6 +9,7 @@ import java.nio.channels.FileChannel;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.FileAlreadyExistsException;
 import java.nio.file.Files;
+import java.nio.file.InvalidPathException;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.nio.file.StandardCopyOption;
@@ -145,10 +146,18 @@ final class LibraryLoader {
             return false;
         }
         String version = BuildInfo.VERSION + "-" + contentHash(natives).substring(0, 16);
-        Path cached = cacheFolder(platform, System.getProperty(CACHE_DIR_PROPERTY), System.getProperty("user.home", "."),
-                System.getenv("LOCALAPPDATA"), System.getenv("XDG_CACHE_HOME")).resolve(version);
-        String cacheProblem = extractToCache(natives, cached);
-        Path loadFrom = cached;
+        Path loadFrom = null;
+        String cacheProblem;
+        try {
+            loadFrom = cacheFolder(platform, System.getProperty(CACHE_DIR_PROPERTY), System.getProperty("user.home", "."),
+                    System.getenv("LOCALAPPDATA"), System.getenv("XDG_CACHE_HOME")).resolve(version);
+            cacheProblem = extractToCache(natives, loadFrom);
+        } catch (InvalidPathException e) {
+            // A setting the file system cannot name (on Windows, a stray
+            // quote from the command line): the process's own folder takes
+            // the natives, where the class would otherwise fail to initialise.
+            cacheProblem = "the cache folder is not a path here: " + e.getMessage();
+        }
         if (cacheProblem != null) {
             try {
                 loadFrom = extractToOwnFolder(natives, version);

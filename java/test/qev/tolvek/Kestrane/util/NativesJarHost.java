@@ -10,6 +10,12 @@ final class NativesJarHost {
     }
 
     public static void main(String[] args) {
+        // A setting that no file system can name, which no command line can
+        // carry.
+        if (args.length > 0 && args[0].equals("nul-in-cache-dir")) {
+            System.setProperty(LibraryLoader.CACHE_DIR_PROPERTY,
+                    System.getProperty(LibraryLoader.CACHE_DIR_PROPERTY) + "\u0000");
+        }
         if (!FerrowinSurface.isLibraryAvailable()) {
             System.out.println("unavailable: " + LibraryLoader.failure());
         } else {

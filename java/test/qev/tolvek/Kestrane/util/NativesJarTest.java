@@ -104,6 +104,15 @@ class NativesJarTest {
     }
 
     @Test
+    void aCacheFolderThatIsNoPathGivesWayToAFolderOfTheProcess() throws Exception {
+        Path tmp = Files.createDirectories(work.resolve("tmp"));
+        Path output = work.resolve("host.txt");
+        String text = finish(startHost(work.resolve("cache"), output, Arrays.asList("nul-in-cache-dir"),
+                "-Djava.io.tmpdir=" + tmp), output);
+        assertTrue(loadedFrom(text).startsWith(tmp.toString()), text);
+    }
+
+    @Test
     void theLibraryPathPropertyComesFirst() throws Exception {
         Path cache = work.resolve("cache");
         File libraryDir = new File(System.getProperty("ferrowin.test.libraryDir"));
@@ -166,6 +175,11 @@ class NativesJarTest {
     }
 
     private static Process startHost(Path cache, Path output, String... extra) throws IOException {
+        return startHost(cache, output, Arrays.<String>asList(), extra);
+    }
+
+    private static Process startHost(Path cache, Path output, List<String> hostArguments, String... extra)
+            throws IOException {
         List<String> command = new ArrayList<>();
         command.add(System.getProperty("java.home") + File.separator + "bin" + File.separator + "java");
         // The grant this JVM had, where it had one.
@@ -181,6 +195,7 @@ class NativesJarTest {
         command.add(String.join(File.pathSeparator, System.getProperty("ferrowin.test.productJar"),
                 System.getProperty("ferrowin.test.nativesJar"), System.getProperty("ferrowin.test.hostClasses")));
         command.add(NativesJarHost.class.getName());
+        command.addAll(hostArguments);
         return new ProcessBuilder(command).redirectErrorStream(true).redirectOutput(output.toFile()).start();
     }
 
