@@ -88,7 +88,7 @@ TEST_F(WindowLifecycle, AWindowDestroyedBeforeTheContextIsFine)
 }
 
 // The window's mark is the context's own: another window keeps its own, and
-// a context that never marked its window takes no other's mark away.
+// a refused creation on that window leaves it alone.
 TEST_F(WindowLifecycle, EachContextForgetsOnlyItsOwnWindow)
 {
     const wchar_t* const name = L"qev.tolvek.Kestrane.util.Ferrowin";
@@ -104,6 +104,25 @@ TEST_F(WindowLifecycle, EachContextForgetsOnlyItsOwnWindow)
     EXPECT_EQ(create(64, 64, DXGI_FORMAT_R16G16B16A16_FLOAT, JNI_FALSE, testWindow(2)), 0);
     EXPECT_EQ(GetPropW(testWindow(2), name), recordOf(second)) << "a refused creation leaves the mark alone";
     EXPECT_TRUE(present(second));
+}
+
+// Windows hands a destroyed window's handle to later windows. A context that
+// outlived its window must leave the mark of whatever context the window now
+// behind that handle has, or a second context could be put on that window.
+TEST_F(WindowLifecycle, AContextWhoseWindowWentLeavesTheNextWindowsMark)
+{
+    const wchar_t* const name = L"qev.tolvek.Kestrane.util.Ferrowin";
+    const jlong handle = create(64, 64, DXGI_FORMAT_B8G8R8A8_UNORM);
+    ASSERT_NE(handle, 0);
+    sim::destroyWindow(testWindow());
+    ASSERT_TRUE(sim::misuses().empty()) << ::testing::PrintToString(sim::misuses());
+    sim::reset(); // the handle is a window again: a new one, with no properties
+    int newWindowsContext = 0;
+    ASSERT_TRUE(SetPropW(testWindow(), name, &newWindowsContext));
+    destroy(handle);
+    EXPECT_EQ(GetPropW(testWindow(), name), &newWindowsContext);
+    RemovePropW(testWindow(), name);
+    expectNothingLeft();
 }
 
 TEST_F(WindowLifecycle, AFailedCreationFreesTheWindowForTheNextOne)
