@@ -125,6 +125,7 @@ public:
         frame->width = static_cast<int>(desc.Width);
         frame->height = static_cast<int>(desc.Height);
         frame->generation = nextGeneration();
+        frame->format = desc.Format;
         FrameConstants constants = {{kBandLevels[0], kBandLevels[1], kBandLevels[2], kBandLevels[3]},
                                     desc.Width,
                                     desc.Height,

@@ -126,8 +126,7 @@ std::string presentedMismatch(const HostWindow& window, const Frame& frame)
         return "the library presented nothing to the window";
     if (!buffer.failure.empty())
         return "buffer 0 could not be read at the last Present: " + buffer.failure;
-    // A frame a host drew with the GPU leaves the format to the texture.
-    if (frame.format != DXGI_FORMAT_UNKNOWN && buffer.format != frame.format)
+    if (buffer.format != frame.format)
         return "buffer 0 is in format " + std::to_string(buffer.format) + ", the host's texture in " +
                std::to_string(frame.format);
     for (const Probe& probe : probesOf(buffer.width, buffer.height, frame)) {
