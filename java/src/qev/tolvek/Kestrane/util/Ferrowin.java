@@ -71,9 +71,10 @@ public final class Ferrowin {
      * @param height height of the interop texture; values below 1 count as 1
      * @param format a {@code DXGI_FORMAT} code for the swap chain and the
      *     interop texture: 10 ({@code R16G16B16A16_FLOAT}) presents linear
-     *     scRGB, 24 ({@code R10G10B10A2_UNORM}) presents HDR10, any other
-     *     format presents as gamma-2.2 BT.709, where the display path supports
-     *     the colour space
+     *     scRGB, 24 ({@code R10G10B10A2_UNORM}) presents HDR10, 28
+     *     ({@code R8G8B8A8_UNORM}) and 87 ({@code B8G8R8A8_UNORM}) present as
+     *     gamma-2.2 BT.709, where the display path supports the colour space;
+     *     any other format is refused, as the flip model refuses it
      * @param allowTearing whether to ask for tearing (unsynchronised)
      *     presentation at swap interval 0; without platform support the swap
      *     chain is created without it

@@ -125,8 +125,9 @@ public final class FerrowinSurface implements AutoCloseable {
      *     below 1 count as 1
      * @param height height of the interop texture in physical pixels; values
      *     below 1 count as 1
-     * @param format the {@code DXGI_FORMAT} of the swap chain and the texture,
-     *     for instance one of the {@code FORMAT_} constants
+     * @param format the {@code DXGI_FORMAT} of the swap chain and the texture:
+     *     one of the {@code FORMAT_} constants, since the library refuses any
+     *     other
      * @param allowTearing whether swap interval 0 may present with tearing,
      *     where the platform supports it
      * @throws IllegalArgumentException if {@code hwnd} is 0
