@@ -250,6 +250,9 @@ TEST_F(PlatformRules, ClearStateUnbindsEveryStageAndStateAHostCanLeave)
     const std::string label = sim::label(sampler);
     safeRelease(sampler);
     EXPECT_EQ(sim::liveObjects(), 3u) << "the bound sampler is no caller's reference";
+    context->Draw(3, 0);
+    EXPECT_NE(sim::drawState(context).find(" sampler0=" + label + " "), std::string::npos)
+        << "the binding keeps it: " << sim::drawState(context);
 
     sim::leaveHostState(context);
     context->Draw(3, 0);
