@@ -223,12 +223,10 @@ HRESULT STDMETHODCALLTYPE watchedPresent(IDXGISwapChain* self, UINT syncInterval
         return hr;
     for (WindowBuffer& known : presented) {
         if (known.window == desc.OutputWindow) {
-            copy.presents = known.buffer.presents + 1;
             known.buffer = std::move(copy);
             return hr;
         }
     }
-    copy.presents = 1;
     presented.push_back(WindowBuffer{desc.OutputWindow, std::move(copy)});
     return hr;
 }

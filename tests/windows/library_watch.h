@@ -80,7 +80,6 @@ struct PresentedBuffer {
     int height = 0;
     size_t rowPitch = 0;
     std::vector<uint8_t> texels;
-    int presents = 0; // successful Presents to the window so far
     std::string failure; // why the last one could not be copied, if it could not
 
     const uint8_t* texel(int x, int y) const;
