@@ -170,7 +170,9 @@ bool readDisplay(IDXGIOutput* output, HMONITOR monitor, std::string* whyNot)
     if (desc.Monitor != monitor)
         return false;
     display.known = true;
-    for (const WCHAR* c = desc.DeviceName; *c; ++c)
+    // A fixed array, which nothing promises to end inside.
+    const WCHAR* const end = desc.DeviceName + sizeof desc.DeviceName / sizeof desc.DeviceName[0];
+    for (const WCHAR* c = desc.DeviceName; c < end && *c; ++c)
         display.name += *c < 128 ? static_cast<char>(*c) : '?';
     display.colorSpace = desc.ColorSpace;
     display.bitsPerColor = desc.BitsPerColor;

@@ -2,6 +2,7 @@
 
 #include <stdint.h>
 #include <stdio.h>
+#include <wchar.h>
 
 #include <vector>
 
@@ -182,8 +183,11 @@ void noteAdapter(ID3D11Device* device)
         release(adapter);
         return;
     }
+    // A fixed array, which nothing promises to end inside.
+    const size_t most = sizeof desc.Description / sizeof desc.Description[0];
+    const std::wstring description(desc.Description, wcsnlen(desc.Description, most));
     note("adapter: %s (vendor 0x%04X, device 0x%04X, subsystem 0x%08X, revision %u, %llu MiB of its own)",
-         utf8(desc.Description).c_str(), desc.VendorId, desc.DeviceId, desc.SubSysId, desc.Revision,
+         utf8(description).c_str(), desc.VendorId, desc.DeviceId, desc.SubSysId, desc.Revision,
          static_cast<unsigned long long>(desc.DedicatedVideoMemory >> 20));
     // The user-mode driver's version, which DXGI gives for its own device interface.
     LARGE_INTEGER driver = {};
