@@ -110,8 +110,10 @@ HostWindow::HostWindow(const wchar_t* title, int x, int y, int clientWidth, int 
 
 // The X server maps a window some time after ShowWindow, and a frame
 // presented before that is lost; the window is there once a colour painted
-// into it shows on the screen. A screen that cannot be read at all (a
-// Wayland compositor's) will not come to show it either: no wait there.
+// into it shows on the screen. A screen that has never once been read (a
+// Wayland compositor's cannot be) will not come to show it either: no long
+// wait there, while a read that fails now and then on an X screen does not
+// end the wait.
 bool HostWindow::waitUntilOnScreen() const
 {
     HDC dc = GetDC(hwnd_);
@@ -125,13 +127,18 @@ bool HostWindow::waitUntilOnScreen() const
     ReleaseDC(hwnd_, dc);
     GdiFlush();
     const ULONGLONG deadline = GetTickCount64() + 5000;
+    bool everRead = false;
+    int failedReads = 0;
     do {
         pumpMessages();
         WindowPicture picture;
-        if (!capture(&picture))
+        if (capture(&picture)) {
+            everRead = true;
+            if (showsOnly(picture, kUnpainted))
+                return true;
+        } else if (!everRead && ++failedReads == 20) {
             return false;
-        if (showsOnly(picture, kUnpainted))
-            return true;
+        }
         Sleep(10);
     } while (GetTickCount64() < deadline);
     return false;
