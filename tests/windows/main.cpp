@@ -19,6 +19,42 @@
 #include "sections.h"
 #include "wine_stand_ins.h"
 
+namespace {
+
+DWORD WINAPI releaseDeviceAndContext(void* immediate)
+{
+    release(*static_cast<ID3D11DeviceContext**>(immediate));
+    release(ownDevice);
+    return 0;
+}
+
+// DXVK 2.6 now and then deadlocks its queue thread in the final release of
+// a device (seen, once in tens of runs, at the program's own after every
+// check had run). The release runs on a thread of its own: one that does not
+// return is said, and the process ends with its tally rather than hanging
+// until the runner's time-out.
+void releaseOwnDevice(ID3D11DeviceContext*& immediate)
+{
+    currentStep = "releasing the program's own device";
+    HANDLE releasing = CreateThread(nullptr, 0, releaseDeviceAndContext, &immediate, 0, nullptr);
+    if (!releasing) {
+        releaseDeviceAndContext(&immediate);
+        return;
+    }
+    const bool returned = WaitForSingleObject(releasing, 30000) == WAIT_OBJECT_0;
+    CloseHandle(releasing);
+    if (returned)
+        return;
+    lacking("a final Release of a device that always returns",
+            "the release of the program's own device and immediate context did not return within 30 s");
+    // DLL detach would wait on the same deadlock.
+    const int code = finish();
+    fflush(stdout);
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));
+}
+
+} // namespace
+
 int main()
 {
     if (isPlatformProbe())
@@ -114,8 +150,7 @@ int main()
     checkHostilePipelineState();
     checkFailures();
 
-    release(ownImmediate);
-    release(ownDevice);
     note("read-backs needed at most %d attempt(s) before the frame showed", mostReadBacks());
+    releaseOwnDevice(ownImmediate);
     return finish();
 }
