@@ -58,11 +58,6 @@ bool uploadChecker(jlong context, Checker* checker, std::string* whyNot)
     return true;
 }
 
-int level(float value)
-{
-    return static_cast<int>(value * 255.0f + 0.5f);
-}
-
 // Every pixel: row 0 of the texture at the bottom, two window pixels a texel.
 std::string checkerMismatch(const WindowPicture& picture, const Checker& checker)
 {
@@ -74,16 +69,15 @@ std::string checkerMismatch(const WindowPicture& picture, const Checker& checker
         for (int x = 0; x < picture.width; ++x) {
             const int column = x / 2;
             const int row = kTextureHeight - 1 - y / 2;
-            const LinearColor expected = checkerTexel(column, row, checker.generation);
+            const Rgb expected =
+                expectedOnScreen(checkerTexel(column, row, checker.generation), DXGI_FORMAT_B8G8R8A8_UNORM);
             const Rgb seen = picture.at(x, y);
-            if (abs(seen.r - level(expected.r)) <= 1 && abs(seen.g - level(expected.g)) <= 1 &&
-                abs(seen.b - level(expected.b)) <= 1)
+            if (abs(seen.r - expected.r) <= 1 && abs(seen.g - expected.g) <= 1 && abs(seen.b - expected.b) <= 1)
                 continue;
             if (wrong++ == 0) {
                 char text[160];
                 snprintf(text, sizeof text, "window pixel (%d,%d) shows #%02x%02x%02x, texel (column %d, row %d) is "
-                         "#%02x%02x%02x", x, y, seen.r, seen.g, seen.b, column, row, level(expected.r),
-                         level(expected.g), level(expected.b));
+                         "#%02x%02x%02x", x, y, seen.r, seen.g, seen.b, column, row, expected.r, expected.g, expected.b);
                 first = text;
             }
         }
