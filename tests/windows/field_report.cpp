@@ -264,6 +264,8 @@ void fieldReportLine(const std::string& text)
 {
     if (text.rfind("# lacking: ", 0) == 0 || text.rfind("# stand-in: ", 0) == 0)
         lacked.push_back(text.substr(2));
+    else if (text.rfind("n/a - ", 0) == 0)
+        lacked.push_back(text);
     if (!reportFile)
         return;
     fprintf(reportFile, "%s\n", text.c_str());
@@ -284,7 +286,7 @@ void closeFieldReport(int passed, int failed)
         fprintf(reportFile, "  none\n");
     for (const std::string& line : screenshots)
         fprintf(reportFile, "  %s\n", line.c_str());
-    fprintf(reportFile, "\n%d passed, %d failed\n", passed, failed);
+    fprintf(reportFile, "\n%d passed, %d failed, %d not available\n", passed, failed, notAvailableCount());
     fclose(reportFile);
     reportFile = nullptr;
 }

@@ -11,6 +11,8 @@ namespace {
 
 int passed = 0;
 int failed = 0;
+int unavailable = 0;
+std::vector<PathVerdict> verdicts;
 
 std::string formatted(const char* format, va_list args)
 {
@@ -66,12 +68,57 @@ void lacking(const std::string& what, const std::string& shownBy)
     printLine("# lacking: " + what + " (" + shownBy + ")");
 }
 
+void notAvailable(const std::string& what, const std::string& missingStep)
+{
+    ++unavailable;
+    printLine("n/a - " + what + ": not available on this system: " + missingStep);
+}
+
+void recordPathVerdict(const std::string& path, Verdict verdict, const std::string& detail)
+{
+    verdicts.push_back(PathVerdict{path, verdict, detail});
+}
+
+const std::vector<PathVerdict>& pathVerdicts()
+{
+    return verdicts;
+}
+
+const char* verdictName(Verdict verdict)
+{
+    switch (verdict) {
+    case Verdict::Passed:
+        return "passed";
+    case Verdict::Failed:
+        return "failed";
+    case Verdict::NotAvailable:
+        break;
+    }
+    return "not available";
+}
+
+int passedCount()
+{
+    return passed;
+}
+
+int failedCount()
+{
+    return failed;
+}
+
+int notAvailableCount()
+{
+    return unavailable;
+}
+
 int finish()
 {
     const std::string reportFile = fieldReportFile();
     if (!reportFile.empty())
         printLine("# the report for a bug report: " + reportFile);
-    printLine(std::to_string(passed) + " passed, " + std::to_string(failed) + " failed");
+    printLine(std::to_string(passed) + " passed, " + std::to_string(failed) + " failed, " +
+              std::to_string(unavailable) + " not available");
     closeFieldReport(passed, failed);
     return failed == 0 ? 0 : 1;
 }
