@@ -37,8 +37,8 @@ import java.util.function.LongUnaryOperator;
  *
  * <p>The picture is shown mirrored vertically: the texture's row 0 is the
  * window's bottom row, as an OpenGL renderer writes it; a Direct3D or Vulkan
- * renderer flips its picture. Sizes are physical pixels. The README's host
- * guide gives each path in full.
+ * renderer flips its picture. Sizes are physical pixels. The host guide
+ * (docs/host-guide.md) gives each path in full.
  *
  * <pre>{@code
  * try (FerrowinSurface surface = new FerrowinSurface(hwnd, width, height,

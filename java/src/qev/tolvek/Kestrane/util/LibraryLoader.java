@@ -102,7 +102,7 @@ final class LibraryLoader {
 
     // A RuntimeException too: a JVM that denies native access throws
     // IllegalCallerException, and a security manager SecurityException.
-    // Restricted from JDK 24 on; the host grants native access (README).
+    // Restricted from JDK 24 on; the host grants native access (docs/host-guide.md).
     @SuppressWarnings("restricted")
     private static boolean fromJavaLibraryPath(List<String> tried, List<Throwable> errors) {
         try {

@@ -14,7 +14,7 @@ import org.junit.jupiter.params.provider.CsvSource;
 import qev.tolvek.Kestrane.util.testing.SimulatedPlatform;
 
 /**
- * The README's recipe for a lost device, run as a host runs it, on a platform
+ * The host guide's recipe for a lost device, run as a host runs it, on a platform
  * where a removed device stays removed.
  */
 class LostDeviceTest extends SimulatedPlatformTest {
