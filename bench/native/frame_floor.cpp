@@ -24,5 +24,7 @@ bool presentFloor(const InteropContext& objects)
     pipeline->PSSetShaderResources(0, 1, &objects.interopSrv);
     pipeline->PSSetSamplers(0, 1, &objects.pointSampler);
     pipeline->Draw(3, 0);
+    ID3D11ShaderResourceView* const noView = nullptr;
+    pipeline->PSSetShaderResources(0, 1, &noView);
     return SUCCEEDED(objects.swapChain->Present(1, 0));
 }

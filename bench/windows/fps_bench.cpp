@@ -404,6 +404,8 @@ struct BareLoop final : FrameLoop {
         pipeline->PSSetShaderResources(0, 1, &textureView);
         pipeline->PSSetSamplers(0, 1, &pointSampler);
         pipeline->Draw(3, 0);
+        ID3D11ShaderResourceView* const noView = nullptr;
+        pipeline->PSSetShaderResources(0, 1, &noView);
         return SUCCEEDED(swapChain->Present(0, 0));
     }
 };

@@ -108,6 +108,11 @@ SIM_API unsigned long outstandingReferences();
 SIM_API std::string ledger();
 // Misuse seen by the platform: over-release, unknown pointers, ...
 SIM_API std::vector<std::string> misuses();
+// Read/write hazards the runtime resolved itself, one line each, as the debug
+// layer warns of them: a resource bound for output has every input binding of
+// it forced to null, and an input binding of a resource bound for output is
+// forced to null.
+SIM_API std::vector<std::string> hazards();
 
 // Inspection, never logged.
 SIM_API std::string label(const void* object);

@@ -325,6 +325,7 @@ void reset()
     s.positionalFaults.clear();
     s.diagnostics.clear();
     s.misuses.clear();
+    s.hazards.clear();
     s.destroyedWindows.clear();
     defaultSettings(s);
     if (s.objects.empty())
@@ -483,6 +484,11 @@ std::string ledger()
 std::vector<std::string> misuses()
 {
     return state().misuses;
+}
+
+std::vector<std::string> hazards()
+{
+    return state().hazards;
 }
 
 std::string label(const void* object)

@@ -81,6 +81,8 @@ struct State {
     std::set<HWND> destroyedWindows;
     std::map<HWND, std::map<std::wstring, HANDLE>> windowProperties;
     std::vector<std::string> misuses;
+    // What the runtime resolved itself, as its debug layer warns of it.
+    std::vector<std::string> hazards;
     int nextSerial = 1;
     uintptr_t nextSharedHandle = 0x40000000;
 };

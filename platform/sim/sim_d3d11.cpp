@@ -315,9 +315,37 @@ void Context::PSSetShaderResources(UINT startSlot, UINT numViews, ID3D11ShaderRe
     if (startSlot > D3D11_COMMONSHADER_INPUT_RESOURCE_SLOT_COUNT ||
         numViews > D3D11_COMMONSHADER_INPUT_RESOURCE_SLOT_COUNT - startSlot)
         return;
-    for (UINT i = 0; i < numViews; ++i)
-        bind(shaderResources[startSlot + i],
-             views ? lookup<ShaderResourceView>(views[i], "PSSetShaderResources") : nullptr);
+    for (UINT i = 0; i < numViews; ++i) {
+        ShaderResourceView* view = views ? lookup<ShaderResourceView>(views[i], "PSSetShaderResources") : nullptr;
+        if (view && boundForOutput(view->resource)) {
+            state().hazards.push_back(format("PSSetShaderResources: %s is still bound for output; PS slot %u forced to null",
+                                             view->resource->label().c_str(), startSlot + i));
+            view = nullptr;
+        }
+        bind(shaderResources[startSlot + i], view);
+    }
+}
+
+bool Context::boundForOutput(const Texture* resource) const
+{
+    for (const Object* target : renderTargets) {
+        if (target && static_cast<const RenderTargetView*>(target)->resource == resource)
+            return true;
+    }
+    return false;
+}
+
+void Context::unbindInputsOf(const Texture* resource)
+{
+    for (UINT slot = 0; slot < D3D11_COMMONSHADER_INPUT_RESOURCE_SLOT_COUNT; ++slot) {
+        Object*& input = shaderResources[slot];
+        if (input && static_cast<const ShaderResourceView*>(input)->resource == resource) {
+            state().hazards.push_back(format("OMSetRenderTargets: %s bound for output is still bound as input; PS slot %u "
+                                             "forced to null",
+                                             resource->label().c_str(), slot));
+            bind(input, nullptr);
+        }
+    }
 }
 
 void Context::PSSetShader(ID3D11PixelShader* shader, ID3D11ClassInstance* const* instances, UINT numInstances)
@@ -360,7 +388,9 @@ void Context::OMSetRenderTargets(UINT numViews, ID3D11RenderTargetView* const* v
         return;
     // Every slot is replaced: the ones past numViews are unbound.
     for (UINT i = 0; i < D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT; ++i) {
-        Object* view = i < numViews && views ? lookup<RenderTargetView>(views[i], "OMSetRenderTargets") : nullptr;
+        RenderTargetView* view = i < numViews && views ? lookup<RenderTargetView>(views[i], "OMSetRenderTargets") : nullptr;
+        if (view)
+            unbindInputsOf(view->resource);
         bind(renderTargets[i], view);
     }
 }

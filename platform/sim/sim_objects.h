@@ -86,6 +86,8 @@ struct Context final : ID3D11DeviceContext, Object {
     // A binding holds what it binds, as the real runtime keeps bound objects alive.
     void bind(Object*& slot, Object* object);
     void unbindAll();
+    bool boundForOutput(const Texture* resource) const;
+    void unbindInputsOf(const Texture* resource);
     std::string pipelineText() const;
 
     Device* device;

@@ -37,6 +37,15 @@ void setShaderStages(const InteropContext* ctx, ID3D11DeviceContext* pipeline)
     pipeline->PSSetSamplers(0, 1, &ctx->pointSampler);
 }
 
+// A host on the lent device binds the texture as its render target next;
+// were the view still bound as an input, the runtime would have to unbind it
+// then, and the debug layer warns of it every frame.
+void releaseInputBinding(ID3D11DeviceContext* pipeline)
+{
+    ID3D11ShaderResourceView* const noView = nullptr;
+    pipeline->PSSetShaderResources(0, 1, &noView);
+}
+
 } // namespace
 
 // The per-frame path: it allocates nothing and formats nothing.
@@ -63,6 +72,7 @@ bool presentFrame(InteropContext* ctx)
     setFixedFunctionState(pipeline);
     setShaderStages(ctx, pipeline);
     pipeline->Draw(3, 0);
+    releaseInputBinding(pipeline);
 
     return SUCCEEDED(ctx->swapChain->Present(syncInterval, presentFlags));
 }

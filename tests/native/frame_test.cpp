@@ -42,13 +42,37 @@ TEST_F(Frame, DrawsTheTextureOverTheWholeBackBufferAndPresents)
                        "ID3D11DeviceContext::PSSetShaderResources(0, 1, [" + srv + "])",
                        "ID3D11DeviceContext::PSSetSamplers(0, 1, [" + sampler + "])",
                        "ID3D11DeviceContext::Draw(3, 0)",
+                       "ID3D11DeviceContext::PSSetShaderResources(0, 1, [null])",
                        "IDXGISwapChain::Present(1, 0x0)"}));
     EXPECT_EQ(sim::calls()[mark].object, backBuffer);
     EXPECT_EQ(sim::presentCount(ctx->swapChain), 1u);
-    // The pipeline is left as the blit bound it, but for the back buffer,
-    // which a successful flip-model present unbinds.
+    // A successful flip-model present unbinds the back buffer, and the draw
+    // let go of the texture's view itself.
     EXPECT_EQ(sim::boundRenderTarget(ctx->immediateContext), "");
-    EXPECT_EQ(sim::boundPixelShaderResource(ctx->immediateContext), srv);
+    EXPECT_EQ(sim::boundPixelShaderResource(ctx->immediateContext), "");
+}
+
+// A Direct3D 11 host on the lent device renders its next frame into the
+// texture: nothing of the library's may still read it then.
+TEST_F(Frame, AHostRenderingIntoTheTextureAfterAFrameMeetsNoInputBindingOfIt)
+{
+    const jlong handle = create(320, 200);
+    ASSERT_NE(handle, 0);
+    const InteropContext* ctx = recordOf(handle);
+    ID3D11RenderTargetView* hostView = nullptr;
+    ASSERT_EQ(ctx->device->CreateRenderTargetView(ctx->interopTexture, nullptr, &hostView), S_OK);
+    for (int frame = 0; frame < 3; ++frame) {
+        ctx->immediateContext->OMSetRenderTargets(1, &hostView, nullptr);
+        ctx->immediateContext->Draw(3, 0);
+        ASSERT_TRUE(present(handle));
+    }
+    ctx->immediateContext->OMSetRenderTargets(1, &hostView, nullptr);
+    EXPECT_EQ(sim::hazards(), Strings{});
+    EXPECT_EQ(sim::drawState(ctx->immediateContext).find(" srv0=null "), std::string::npos)
+        << "the blit still samples the texture";
+    safeRelease(hostView);
+    destroy(handle);
+    expectNothingLeft();
 }
 
 // A Direct3D 11 host renders on the lent immediate context and may leave
@@ -189,7 +213,7 @@ TEST_F(Frame, ResultComesFromPresentAlone)
     mark = sim::calls().size();
     EXPECT_TRUE(present(handle));
     EXPECT_EQ(sim::callTexts(mark), failedFrame) << "a failed frame changes nothing for the next one";
-    EXPECT_EQ(failedFrame.size(), 19u);
+    EXPECT_EQ(failedFrame.size(), 20u);
 
     sim::injectResult("IDXGISwapChain::Present", 1, DXGI_ERROR_DEVICE_REMOVED);
     EXPECT_FALSE(present(handle));

@@ -310,6 +310,44 @@ TEST_F(PlatformRules, ASuccessfulPresentUnbindsBufferZeroAndAFailedOneDoesNot)
     EXPECT_EQ(sim::boundRenderTarget(context), "");
 }
 
+// A resource is never bound for input and output at once: the runtime drops
+// the input binding itself, whichever came second, and its debug layer warns.
+TEST_F(PlatformRules, BindingAResourceForOutputForcesItsInputBindingsToNull)
+{
+    const D3D11_TEXTURE2D_DESC desc = {64, 64, 1, 1, DXGI_FORMAT_B8G8R8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT,
+                                       D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET, 0, 0};
+    ID3D11Texture2D* texture = nullptr;
+    ID3D11ShaderResourceView* input = nullptr;
+    ID3D11RenderTargetView* output = nullptr;
+    ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, &texture), S_OK);
+    ASSERT_EQ(device->CreateShaderResourceView(texture, nullptr, &input), S_OK);
+    ASSERT_EQ(device->CreateRenderTargetView(texture, nullptr, &output), S_OK);
+    const std::string resource = sim::label(texture);
+
+    context->PSSetShaderResources(0, 1, &input);
+    EXPECT_EQ(sim::boundPixelShaderResource(context), sim::label(input));
+    EXPECT_EQ(sim::hazards(), Strings{});
+    context->OMSetRenderTargets(1, &output, nullptr);
+    EXPECT_EQ(sim::boundPixelShaderResource(context), "");
+    EXPECT_EQ(sim::hazards(), Strings{"OMSetRenderTargets: " + resource +
+                                      " bound for output is still bound as input; PS slot 0 forced to null"});
+
+    context->PSSetShaderResources(0, 1, &input);
+    EXPECT_EQ(sim::boundPixelShaderResource(context), "") << "an input of a resource bound for output";
+    EXPECT_EQ(sim::hazards().size(), 2u);
+    EXPECT_EQ(sim::hazards().back(),
+              "PSSetShaderResources: " + resource + " is still bound for output; PS slot 0 forced to null");
+
+    context->OMSetRenderTargets(0, nullptr, nullptr);
+    context->PSSetShaderResources(0, 1, &input);
+    EXPECT_EQ(sim::boundPixelShaderResource(context), sim::label(input));
+    EXPECT_EQ(sim::hazards().size(), 2u) << "no hazard once the output binding is gone";
+    context->ClearState();
+    safeRelease(output);
+    safeRelease(input);
+    safeRelease(texture);
+}
+
 // Flush's page: a flip-model swap chain released to be replaced is not
 // destroyed with its last reference; the replacement needs nothing bound and
 // then a flush.

@@ -148,6 +148,17 @@ public:
 
     int viewsMade() const { return viewsMade_; }
 
+    // Whether anything is still bound as an input in pixel-shader slot 0,
+    // where the blit reads the texture.
+    bool textureViewStillBound() const
+    {
+        ID3D11ShaderResourceView* bound = nullptr;
+        immediate_->PSGetShaderResources(0, 1, &bound);
+        const bool stillBound = bound != nullptr;
+        release(bound);
+        return stillBound;
+    }
+
 private:
     ID3D11Device* device_ = nullptr;
     ID3D11DeviceContext* immediate_ = nullptr;
@@ -169,6 +180,9 @@ std::string drawnFramesMismatch(GpuHost& host, const HostWindow& window, jlong c
             return why;
         if (!ferrowin.present(context))
             return "nPresent of drawn frame " + std::to_string(index + 1) + " returned false";
+        if (host.textureViewStillBound())
+            return "after nPresent of drawn frame " + std::to_string(index + 1) +
+                   " a view is still bound in pixel-shader slot 0, as an input of the texture the host renders into next";
         why = windowMismatch(window, ferrowin.device(context), frame);
         if (!why.empty())
             return "drawn frame " + std::to_string(index + 1) + ": " + why;
@@ -178,9 +192,9 @@ std::string drawnFramesMismatch(GpuHost& host, const HostWindow& window, jlong c
 
 } // namespace
 
-// nPresent leaves its shader resource view of the interop texture bound in
-// PS slot 0, so every frame after the first has the host bind that texture as
-// its render target while the library's view of it is still bound.
+// The host binds the texture as its render target for every frame after the
+// first, straight after the library's draw read it: the draw must have let go
+// of it as an input, or the runtime unbinds it then and its debug layer warns.
 void checkGpuHost()
 {
     for (const FormatCase& format : kFormats) {
@@ -196,7 +210,9 @@ void checkGpuHost()
             GpuHost host;
             if (host.open(ferrowin.device(context), &wrong)) {
                 wrong = drawnFramesMismatch(host, window, context, 3);
-                check(wrong.empty(), name + ": three frames drawn one after another into the same texture show",
+                check(wrong.empty(),
+                      name + ": three frames drawn one after another into the same texture show, and nPresent "
+                             "leaves no view of it bound as an input",
                       wrong);
                 currentStep = name + ": after nResize";
                 if (!ferrowin.resize(context, 240, 100))
