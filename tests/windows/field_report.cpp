@@ -1,7 +1,9 @@
 #include "field_report.h"
 
+#include <stdarg.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <string.h>
 #include <wchar.h>
 
 #include <vector>
@@ -12,6 +14,7 @@
 #include "program.h"
 #include "report.h"
 #include "wine_stand_ins.h"
+#include "zip_writer.h"
 
 using wine_stand_ins::hresultText;
 
@@ -19,8 +22,17 @@ namespace {
 
 FILE* reportFile = nullptr;
 std::wstring folder; // ends in a backslash
+std::wstring archive;
 std::vector<std::string> lacked;
 std::vector<std::string> screenshots;
+std::vector<std::string> screenshotFiles;
+std::vector<std::string> versionLines;
+std::string windowsText = "unknown";
+std::string adapterText = "unknown";
+std::string driverText = "unknown";
+const char* const kVersionsFile = "versions.txt";
+// The order the summary names them in; a path no scenario recorded is "not run".
+const char* const kSharingPaths[] = {"second Direct3D 11 device", "Vulkan", "OpenGL (WGL_NV_DX_interop2)"};
 bool formatShown[4] = {false, false, false, false};
 int mismatchesKept = 0;
 const int kMostMismatchesKept = 4;
@@ -34,6 +46,24 @@ std::string utf8(const std::wstring& text)
     WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, &out[0], size, nullptr, nullptr);
     out.resize(static_cast<size_t>(size - 1));
     return out;
+}
+
+std::string formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string formatted(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    char text[1024];
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return text;
+}
+
+// A note that also goes into versions.txt.
+void versionLine(const std::string& text)
+{
+    versionLines.push_back(text);
+    note("%s", text.c_str());
 }
 
 std::wstring programPath()
@@ -88,6 +118,7 @@ bool startIn(const std::wstring& base)
     if (!reportFile)
         return false;
     folder = made + L"\\";
+    archive = made + L".zip";
     return true;
 }
 
@@ -127,8 +158,11 @@ bool writeScreenshot(const WindowPicture& picture, const std::string& name)
             out[2] = static_cast<uint8_t>(pixel.b);
         }
     }
-    return writePng(utf8(folder + std::wstring(name.begin(), name.end())).c_str(), picture.width, picture.height,
-                    rgb.data());
+    if (!writePng(utf8(folder + std::wstring(name.begin(), name.end())).c_str(), picture.width, picture.height,
+                  rgb.data()))
+        return false;
+    screenshotFiles.push_back(name);
+    return true;
 }
 
 std::string windowsBuild()
@@ -179,23 +213,26 @@ void noteAdapter(ID3D11Device* device)
     if (adapter)
         hr = adapter->GetDesc(&desc);
     if (FAILED(hr)) {
-        note("adapter: unknown (%s)", hresultText(hr).c_str());
+        versionLine("adapter: unknown (" + hresultText(hr) + ")");
         release(adapter);
         return;
     }
     // A fixed array, which nothing promises to end inside.
     const size_t most = sizeof desc.Description / sizeof desc.Description[0];
     const std::wstring description(desc.Description, wcsnlen(desc.Description, most));
-    note("adapter: %s (vendor 0x%04X, device 0x%04X, subsystem 0x%08X, revision %u, %llu MiB of its own)",
-         utf8(description).c_str(), desc.VendorId, desc.DeviceId, desc.SubSysId, desc.Revision,
-         static_cast<unsigned long long>(desc.DedicatedVideoMemory >> 20));
+    versionLine(formatted("adapter: %s (vendor 0x%04X, device 0x%04X, subsystem 0x%08X, revision %u, %llu MiB of its own)",
+                          utf8(description).c_str(), desc.VendorId, desc.DeviceId, desc.SubSysId, desc.Revision,
+                          static_cast<unsigned long long>(desc.DedicatedVideoMemory >> 20)));
+    adapterText = formatted("%s (0x%04X:0x%04X)", utf8(description).c_str(), desc.VendorId, desc.DeviceId);
     // The user-mode driver's version, which DXGI gives for its own device interface.
     LARGE_INTEGER driver = {};
     hr = adapter->CheckInterfaceSupport(IID_IDXGIDevice, &driver);
-    if (SUCCEEDED(hr))
-        note("adapter driver: %s", versionOfParts(driver).c_str());
-    else
-        note("adapter driver: unknown (CheckInterfaceSupport gives %s)", hresultText(hr).c_str());
+    if (SUCCEEDED(hr)) {
+        driverText = versionOfParts(driver);
+        versionLine("adapter driver: " + driverText);
+    } else {
+        versionLine("adapter driver: unknown (CheckInterfaceSupport gives " + hresultText(hr) + ")");
+    }
     release(adapter);
 }
 
@@ -203,10 +240,10 @@ void noteModule(const wchar_t* name, const char* label)
 {
     HMODULE module = GetModuleHandleW(name);
     if (!module)
-        note("%s: not loaded", label);
+        versionLine(std::string(label) + ": not loaded");
     else
-        note("%s: version %s, from %s", label, versionText(loadedVersionResource(module)).c_str(),
-             modulePath(module).c_str());
+        versionLine(std::string(label) + ": version " + versionText(loadedVersionResource(module)) + ", from " +
+                    modulePath(module));
 }
 
 // What Explorer and installers read, and what this program was built with.
@@ -236,6 +273,107 @@ void checkLibraryVersion(const VersionResource& library)
           wrong);
 }
 
+bool readWhole(const std::wstring& path, std::vector<uint8_t>* data)
+{
+    FILE* file = _wfopen(path.c_str(), L"rb");
+    if (!file)
+        return false;
+    uint8_t block[1 << 14];
+    size_t got = 0;
+    while ((got = fread(block, 1, sizeof block, file)) > 0)
+        data->insert(data->end(), block, block + got);
+    const bool whole = !ferror(file);
+    fclose(file);
+    return whole;
+}
+
+bool writeVersionsFile()
+{
+    FILE* file = _wfopen((folder + std::wstring(kVersionsFile, kVersionsFile + strlen(kVersionsFile))).c_str(), L"w");
+    if (!file)
+        return false;
+    for (const std::string& line : versionLines)
+        fprintf(file, "%s\n", line.c_str());
+    return fclose(file) == 0;
+}
+
+// The files of this run, each under a folder named as the archive, so that
+// unpacking it puts nothing loose beside it.
+std::vector<std::string> archivedFiles()
+{
+    std::vector<std::string> files = {"report.txt", kVersionsFile};
+    files.insert(files.end(), screenshotFiles.begin(), screenshotFiles.end());
+    return files;
+}
+
+std::string entryName(const std::string& file)
+{
+    return utf8(folderName()) + "/" + file;
+}
+
+// Written beside the archive first, so that a run that fails halfway leaves
+// an earlier archive whole.
+bool writeArchive(std::string* why)
+{
+    std::vector<ZipEntry> entries;
+    for (const std::string& file : archivedFiles()) {
+        ZipEntry entry;
+        entry.name = entryName(file);
+        if (!readWhole(folder + std::wstring(file.begin(), file.end()), &entry.data)) {
+            *why = "could not read " + utf8(folder) + file;
+            return false;
+        }
+        entries.push_back(entry);
+    }
+    SYSTEMTIME now = {};
+    GetLocalTime(&now);
+    ZipTime time;
+    time.year = now.wYear;
+    time.month = now.wMonth;
+    time.day = now.wDay;
+    time.hour = now.wHour;
+    time.minute = now.wMinute;
+    time.second = now.wSecond;
+    const std::vector<uint8_t> bytes = zipArchive(entries, time, why);
+    if (bytes.empty())
+        return false;
+    const std::wstring partial = archive + L".partial";
+    FILE* file = _wfopen(partial.c_str(), L"wb");
+    if (!file) {
+        *why = "could not create " + utf8(partial);
+        return false;
+    }
+    const bool written = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    if (fclose(file) != 0 || !written) {
+        DeleteFileW(partial.c_str());
+        *why = "could not write " + utf8(partial);
+        return false;
+    }
+    if (!MoveFileExW(partial.c_str(), archive.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        *why = "could not replace " + utf8(archive) + " (error " + std::to_string(GetLastError()) + ")";
+        DeleteFileW(partial.c_str());
+        return false;
+    }
+    return true;
+}
+
+// The worst of what the path's scenario recorded: a failure after a pass
+// must not read as a pass.
+Verdict pathVerdict(const std::string& path, bool* recorded)
+{
+    bool passed = false;
+    bool failed = false;
+    *recorded = false;
+    for (const PathVerdict& entry : pathVerdicts()) {
+        if (entry.path != path)
+            continue;
+        *recorded = true;
+        passed = passed || entry.verdict == Verdict::Passed;
+        failed = failed || entry.verdict == Verdict::Failed;
+    }
+    return failed ? Verdict::Failed : passed ? Verdict::Passed : Verdict::NotAvailable;
+}
+
 } // namespace
 
 bool openFieldReport(std::string* where)
@@ -247,7 +385,8 @@ bool openFieldReport(std::string* where)
     dropOldScreenshots();
     SYSTEMTIME now = {};
     GetLocalTime(&now);
-    fprintf(reportFile, "ferrowin-check report: attach this folder to a bug report\n");
+    fprintf(reportFile, "ferrowin-check report: attach %s to a bug report, with its summary line\n",
+            utf8(archive.substr(archive.find_last_of(L'\\') + 1)).c_str());
     fprintf(reportFile, "written %04u-%02u-%02u %02u:%02u by %s\n\n", now.wYear, now.wMonth, now.wDay, now.wHour,
             now.wMinute, utf8(programPath()).c_str());
     fflush(reportFile);
@@ -272,10 +411,26 @@ void fieldReportLine(const std::string& text)
     fflush(reportFile);
 }
 
-void closeFieldReport(int passed, int failed)
+std::string fieldReportSummary()
 {
-    if (!reportFile)
-        return;
+    std::string paths;
+    for (const char* path : kSharingPaths) {
+        bool recorded = false;
+        const Verdict verdict = pathVerdict(path, &recorded);
+        paths += (paths.empty() ? "" : "; ") + std::string(path) + ": " + (recorded ? verdictName(verdict) : "not run");
+    }
+    return std::string("ferrowin-check ") + FERROWIN_EXPECTED_VERSION + " | Windows " + windowsText + " | adapter " +
+           adapterText + ", driver " + driverText + " | " + paths + " | " + std::to_string(passedCount()) +
+           " passed, " + std::to_string(failedCount()) + " failed, " + std::to_string(notAvailableCount()) +
+           " not available";
+}
+
+bool closeFieldReport(const std::string& summary, std::string* archiveOrWhy)
+{
+    if (!reportFile) {
+        *archiveOrWhy = folder.empty() ? "there is no report folder" : "the report was closed before";
+        return false;
+    }
     fprintf(reportFile, "\nwhat the platform lacked, and what the program supplied in its place:\n");
     if (lacked.empty())
         fprintf(reportFile, "  nothing\n");
@@ -286,21 +441,47 @@ void closeFieldReport(int passed, int failed)
         fprintf(reportFile, "  none\n");
     for (const std::string& line : screenshots)
         fprintf(reportFile, "  %s\n", line.c_str());
-    fprintf(reportFile, "\n%d passed, %d failed, %d not available\n", passed, failed, notAvailableCount());
-    fclose(reportFile);
+    fprintf(reportFile, "\nhow each way of sharing the texture ended:\n");
+    if (pathVerdicts().empty())
+        fprintf(reportFile, "  none recorded\n");
+    for (const PathVerdict& entry : pathVerdicts())
+        fprintf(reportFile, "  %s: %s%s%s\n", entry.path.c_str(), verdictName(entry.verdict),
+                entry.detail.empty() ? "" : ": ", entry.detail.c_str());
+    fprintf(reportFile, "\nthe archive %s holds:\n", utf8(archive).c_str());
+    for (const std::string& file : archivedFiles())
+        fprintf(reportFile, "  %s\n", entryName(file).c_str());
+    fprintf(reportFile, "\nsummary: %s\n", summary.c_str());
+    fprintf(reportFile, "\n%d passed, %d failed, %d not available\n", passedCount(), failedCount(),
+            notAvailableCount());
+    const bool closed = fclose(reportFile) == 0;
     reportFile = nullptr;
+    if (!closed) {
+        *archiveOrWhy = "report.txt could not be written to the end";
+        return false;
+    }
+    if (!writeVersionsFile()) {
+        *archiveOrWhy = "could not write " + utf8(folder) + kVersionsFile;
+        return false;
+    }
+    if (!writeArchive(archiveOrWhy))
+        return false;
+    *archiveOrWhy = utf8(archive);
+    return true;
 }
 
 void reportVersions(ID3D11Device* device)
 {
-    note("windows: %s", windowsBuild().c_str());
+    versionLines.push_back(std::string("ferrowin-check: built for ferrowin ") + FERROWIN_EXPECTED_VERSION);
+    windowsText = windowsBuild();
+    versionLine("windows: " + windowsText);
     noteAdapter(device);
     noteModule(L"d3d11.dll", "d3d11.dll");
     noteModule(L"dxgi.dll", "dxgi.dll");
     const std::wstring path = programFolder() + L"ferrowin.dll";
     const VersionResource library = fileVersionResource(path.c_str());
-    note("ferrowin.dll: version %s, from %s", versionText(library).c_str(), utf8(path).c_str());
-    note("library version: %s", library.productVersionText.empty() ? "unknown" : library.productVersionText.c_str());
+    versionLine("ferrowin.dll: version " + versionText(library) + ", from " + utf8(path));
+    versionLine("library version: " +
+                (library.productVersionText.empty() ? std::string("unknown") : library.productVersionText));
     checkLibraryVersion(library);
 }
 

@@ -1,8 +1,10 @@
-// What a user attaches to a bug report: a folder ferrowin-check-report in
-// the current directory (beside the program where that cannot be written;
-// under wine-run ferrowin-check-report-<FERROWIN_D3D>)
-// with report.txt, every line the program prints, then what the platform
-// lacked and the tally; and PNGs of frames as the screen showed them.
+// What a user attaches to a bug report: ferrowin-check-report.zip in the
+// current directory (beside the program where that cannot be written; under
+// wine-run ferrowin-check-report-<FERROWIN_D3D>.zip), and the summary line.
+// The archive holds the folder of the same name that the program leaves
+// beside it: report.txt, every line the program prints, then what the
+// platform lacked, the sharing paths' verdicts, the summary and the tally;
+// versions.txt; and PNGs of frames as the screen showed them.
 #pragma once
 
 #include <windows.h>
@@ -19,8 +21,15 @@ bool openFieldReport(std::string* where);
 std::string fieldReportFile();
 // One line as the program printed it.
 void fieldReportLine(const std::string& text);
-// Ends report.txt with what the platform lacked, the screenshots and the tally.
-void closeFieldReport(int passed, int failed);
+// One line for a bug report: the library's version, the Windows build, the
+// adapter and its driver, each sharing path's verdict ("not run" where no
+// scenario recorded one), and the tally.
+std::string fieldReportSummary();
+// Ends report.txt with what the platform lacked, the screenshots, the
+// verdicts, the archive's entries, the summary and the tally, writes
+// versions.txt and the archive; `archiveOrWhy` gets the archive's path, or
+// why there is none.
+bool closeFieldReport(const std::string& summary, std::string* archiveOrWhy);
 
 // The versions a bug report needs, as notes: Windows, the adapter and its
 // driver, d3d11.dll and dxgi.dll as loaded, ferrowin.dll beside the program;

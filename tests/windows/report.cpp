@@ -28,6 +28,19 @@ std::string formatted(const char* format, va_list args)
     return text;
 }
 
+// The archive's path and the summary, last but for the tally, where a user
+// looks for what to send.
+void closeReport()
+{
+    const std::string summary = fieldReportSummary();
+    std::string archive;
+    if (closeFieldReport(summary, &archive))
+        printLine("# report archive, to attach to a bug report: " + archive);
+    else
+        printLine("# no report archive: " + archive);
+    printLine("summary: " + summary);
+}
+
 } // namespace
 
 void printLine(const std::string& text)
@@ -114,19 +127,16 @@ int notAvailableCount()
 
 int finish()
 {
-    const std::string reportFile = fieldReportFile();
-    if (!reportFile.empty())
-        printLine("# the report for a bug report: " + reportFile);
+    closeReport();
     printLine(std::to_string(passed) + " passed, " + std::to_string(failed) + " failed, " +
               std::to_string(unavailable) + " not available");
-    closeFieldReport(passed, failed);
     return failed == 0 ? 0 : 1;
 }
 
 void skipAll(const std::string& reason)
 {
     printLine("SKIPPED: " + reason);
-    closeFieldReport(passed, failed);
+    closeReport();
     ExitProcess(77);
 }
 
