@@ -1,13 +1,15 @@
 package example;
 
+import java.awt.Canvas;
+import java.awt.Dimension;
 import java.awt.EventQueue;
 import java.awt.Frame;
-import java.awt.Insets;
 import java.io.File;
 
 /**
- * On Windows: an AWT frame of the consumer's own, whose HWND comes from JAWT
- * through the consumer's small native helper (awt_window.dll, named by
+ * On Windows: an AWT frame of the consumer's own with a heavyweight canvas,
+ * the window of its own that the host guide asks for, whose HWND comes from
+ * JAWT through the consumer's small native helper (awt_window.dll, named by
  * {@code -Dconsumer.jawtHelper}); {@link Consumer} presents one frame to it,
  * then the frame goes.
  */
@@ -33,15 +35,16 @@ public final class AwtWindow {
         final long[] handle = new long[1];
         EventQueue.invokeAndWait(() -> {
             Frame made = new Frame("ferrowin consumer");
-            made.addNotify();
-            Insets insets = made.getInsets();
-            made.setSize(WIDTH + insets.left + insets.right, HEIGHT + insets.top + insets.bottom);
+            Canvas canvas = new Canvas();
+            canvas.setPreferredSize(new Dimension(WIDTH, HEIGHT));
+            made.add(canvas);
+            made.pack();
             made.setLocation(40, 40);
             made.setVisible(true);
             frame[0] = made;
-            handle[0] = nativeHandle(made);
+            handle[0] = nativeHandle(canvas);
         });
-        System.out.println("window: AWT frame, HWND 0x" + Long.toHexString(handle[0]) + " from JAWT");
+        System.out.println("window: AWT canvas in a frame, HWND 0x" + Long.toHexString(handle[0]) + " from JAWT");
         if (handle[0] == 0) {
             System.exit(1);
         }
