@@ -6,9 +6,9 @@
 #         [-DWORKING_DIRECTORY=<dir>] -P run_jvm.cmake
 #
 # The arguments are separated by '|' because CTest would split them at ';'.
-# NATIVE_ACCESS (ALL-UNNAMED unless given) is granted native access wherever
-# the JVM knows --enable-native-access: from JDK 24 on, System.loadLibrary
-# warns without it.
+# NATIVE_ACCESS (ALL-UNNAMED unless given; NONE grants none) is granted native
+# access wherever the JVM knows --enable-native-access: from JDK 24 on,
+# System.loadLibrary warns without it.
 if(NOT DEFINED JAVA OR NOT DEFINED JVM_ARGS)
   message(FATAL_ERROR "run_jvm.cmake needs -DJAVA=... and -DJVM_ARGS=...")
 endif()
@@ -28,7 +28,9 @@ execute_process(
   RESULT_VARIABLE probe_exit_code
   OUTPUT_VARIABLE probe_output
   ERROR_VARIABLE probe_output)
-if(probe_exit_code STREQUAL "0" AND NOT probe_output MATCHES "(^|\n)(WARNING|Unrecognized)")
+if(NATIVE_ACCESS STREQUAL "NONE")
+  message(STATUS "no native access granted")
+elseif(probe_exit_code STREQUAL "0" AND NOT probe_output MATCHES "(^|\n)(WARNING|Unrecognized)")
   list(INSERT jvm_args 0 "--enable-native-access=${NATIVE_ACCESS}")
   message(STATUS "granting native access to ${NATIVE_ACCESS}")
 else()

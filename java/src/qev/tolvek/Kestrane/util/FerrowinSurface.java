@@ -321,6 +321,46 @@ public final class FerrowinSurface implements AutoCloseable {
     }
 
     /**
+     * The file the native library was loaded from, for a host's report or
+     * log. It loads the library on its first call, as
+     * {@link #isLibraryAvailable()} does, and gives the same answer on every
+     * later one. By the place the loader took it from:
+     *
+     * <ul>
+     *   <li>{@code -Dferrowin.library.path=<folder>}: that folder's
+     *     {@code ferrowin.dll} ({@code libferrowin.so} on Linux);</li>
+     *   <li>{@code java.library.path}: the file in the first of its folders
+     *     that holds it;</li>
+     *   <li>a natives jar on the class path: the file in the per-user cache
+     *     folder, {@code <cache>/<version>-<hash>/ferrowin.dll}; or, where the
+     *     cache could not take it or held a copy that differs (the
+     *     {@link java.util.logging.Logger} {@code qev.tolvek.Kestrane.util}
+     *     warns of that, once), the file in the process's private folder in
+     *     the temporary directory,
+     *     {@code ferrowin-<version>-<hash>-pid<pid>-...}.</li>
+     * </ul>
+     *
+     * @return the absolute path of the library's file, or {@code null} when it
+     *     could not be loaded (every construction's
+     *     {@link SurfaceCreationException} then says why)
+     */
+    public static String libraryLocation() {
+        return LibraryLoader.loadedFrom();
+    }
+
+    /**
+     * The version of this jar, as its build wrote it: the same as the
+     * manifest's {@code Implementation-Version}, which
+     * {@link Package#getImplementationVersion()} does not give on the module
+     * path. It loads nothing.
+     *
+     * @return the version, for instance {@code "0.1.0"}
+     */
+    public static String version() {
+        return BuildInfo.VERSION;
+    }
+
+    /**
      * Whether {@link #close()} has run. It does not wait for a method running
      * on another thread.
      *

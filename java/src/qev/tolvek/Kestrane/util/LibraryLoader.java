@@ -4,22 +4,41 @@ import java.io.ByteArrayOutputStream;
 import java.io.File;
 import java.io.IOException;
 import java.io.InputStream;
+import java.lang.management.ManagementFactory;
+import java.lang.reflect.Method;
+import java.net.URI;
+import java.net.URISyntaxException;
+import java.net.URL;
 import java.nio.ByteBuffer;
 import java.nio.channels.FileChannel;
 import java.nio.charset.StandardCharsets;
+import java.nio.file.DirectoryStream;
 import java.nio.file.FileAlreadyExistsException;
 import java.nio.file.Files;
 import java.nio.file.InvalidPathException;
+import java.nio.file.LinkOption;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.nio.file.StandardCopyOption;
 import java.nio.file.StandardOpenOption;
+import java.nio.file.attribute.UserPrincipal;
 import java.security.MessageDigest;
 import java.security.NoSuchAlgorithmException;
+import java.time.Instant;
 import java.util.ArrayList;
 import java.util.Arrays;
+import java.util.Enumeration;
 import java.util.List;
 import java.util.Locale;
+import java.util.Optional;
+import java.util.concurrent.ThreadLocalRandom;
+import java.util.function.LongUnaryOperator;
+import java.util.jar.Attributes;
+import java.util.jar.Manifest;
+import java.util.logging.Level;
+import java.util.logging.Logger;
+import java.util.regex.Matcher;
+import java.util.regex.Pattern;
 
 /**
  * Loads the native library once per class loader and remembers why it could
@@ -32,7 +51,10 @@ import java.util.Locale;
  * {@code qev/tolvek/Kestrane/util/natives/<os>-<arch>/}, the list
  * {@code libraries} (one file name a line, in load order, the library last)
  * and those files. They are extracted to a per-user cache folder named after
- * the version and their content hash and loaded from there.
+ * the version and their content hash and loaded from there, or, where the
+ * cache cannot take them, to a private folder of the process in the
+ * temporary directory, whose name carries the process's id and start so that
+ * a later JVM can remove it once that process is gone.
  */
 final class LibraryLoader {
     /** A folder that holds the library; tried first. */
@@ -41,8 +63,28 @@ final class LibraryLoader {
     static final String CACHE_DIR_PROPERTY = "ferrowin.cache.dir";
     /** The folder inside a natives jar; the platform's name follows it. */
     static final String NATIVES_RESOURCE = "qev/tolvek/Kestrane/util/natives/";
+    /** The manifest title of a natives jar, followed by its platform. */
+    static final String NATIVES_TITLE = "ferrowin natives for ";
+    /** The start of a private folder's name in the temporary directory. */
+    static final String PRIVATE_FOLDER_PREFIX = "ferrowin-";
 
-    // Set while FAILURE is computed, so declared before it.
+    // What stands for a process in isStale's lookup, besides its start in
+    // milliseconds since the epoch.
+    static final long PROCESS_GONE = -1;
+    static final long PROCESS_START_UNKNOWN = -2;
+    static final long PROCESS_STATE_UNKNOWN = -3;
+
+    // The same process's start as read by two JVMs: Linux derives it from the
+    // boot time in whole seconds, which a stepped clock moves. A pid taken
+    // over within this span of the first process's start is kept, never a
+    // live process's folder removed.
+    private static final long START_TOLERANCE_MILLIS = 2000;
+    private static final Pattern PRIVATE_FOLDER = Pattern.compile(
+            Pattern.quote(PRIVATE_FOLDER_PREFIX) + ".+-pid([0-9]{1,18})-(?:start([0-9]{1,18})|nostart)-[0-9]+");
+
+    // Declared before FAILURE, which load() computes and which uses them.
+    private static final Logger LOG = Logger.getLogger(
+            LibraryLoader.class.getName().substring(0, LibraryLoader.class.getName().lastIndexOf('.')));
     private static String loadedFrom;
     private static final Throwable FAILURE = load();
 
@@ -59,10 +101,10 @@ final class LibraryLoader {
     }
 
     /**
-     * Where the library was loaded from, for a report.
+     * Where the library was loaded from.
      *
-     * @return the file, or the {@code System.loadLibrary} call, or
-     *     {@code null} when it was not loaded
+     * @return the absolute path of the library's file, or {@code null} when it
+     *     was not loaded
      */
     static String loadedFrom() {
         return FAILURE == null ? loadedFrom : null;
@@ -100,20 +142,52 @@ final class LibraryLoader {
         return loadFile(file.getPath(), "-D" + LIBRARY_PATH_PROPERTY + ": " + file, tried, errors);
     }
 
+    // From JDK 24 on, the JVM warns at the first restricted call of a module
+    // that has no native access, whether or not a library is found: the call
+    // is made only where java.library.path holds the file.
     // A RuntimeException too: a JVM that denies native access throws
     // IllegalCallerException, and a security manager SecurityException.
     // Restricted from JDK 24 on; the host grants native access (docs/host-guide.md).
     @SuppressWarnings("restricted")
     private static boolean fromJavaLibraryPath(List<String> tried, List<Throwable> errors) {
+        String fileName = System.mapLibraryName("ferrowin");
+        String path = System.getProperty("java.library.path", "");
+        File found = findOnPath(path, fileName);
+        if (found == null) {
+            tried.add("System.loadLibrary(\"ferrowin\"): no ferrowin in java.library.path (no " + fileName + " in "
+                    + (path.isEmpty() ? "an empty path" : path) + "), so not called");
+            return false;
+        }
         try {
             System.loadLibrary("ferrowin");
-            loadedFrom = "System.loadLibrary(\"ferrowin\")";
+            loadedFrom = found.getPath();
             return true;
         } catch (LinkageError | RuntimeException e) {
-            tried.add("System.loadLibrary(\"ferrowin\"): " + e.getMessage());
+            tried.add("System.loadLibrary(\"ferrowin\") (java.library.path holds " + found + "): " + e.getMessage()
+                    + classLoaderHint(e));
             errors.add(e);
             return false;
         }
+    }
+
+    /**
+     * The first file of that name in a search path as the JVM reads
+     * {@code java.library.path}: entries split at the path separator, an
+     * empty entry being the current folder.
+     *
+     * @return the absolute file, or {@code null} when no entry holds it
+     */
+    static File findOnPath(String path, String fileName) {
+        if (path.isEmpty()) {
+            return null;
+        }
+        for (String entry : path.split(Pattern.quote(File.pathSeparator), -1)) {
+            File file = new File(entry.isEmpty() ? "." : entry, fileName);
+            if (file.isFile()) {
+                return file.getAbsoluteFile();
+            }
+        }
+        return null;
     }
 
     @SuppressWarnings("restricted")
@@ -123,10 +197,21 @@ final class LibraryLoader {
             loadedFrom = path;
             return true;
         } catch (LinkageError | RuntimeException e) {
-            tried.add(place + ": " + e.getMessage());
+            tried.add(place + ": " + e.getMessage() + classLoaderHint(e));
             errors.add(e);
             return false;
         }
+    }
+
+    // JNI binds a library to the one class loader that loaded it first.
+    private static String classLoaderHint(Throwable e) {
+        String message = e.getMessage();
+        if (message == null || !message.contains("already loaded in another classloader")) {
+            return "";
+        }
+        return " (a native library serves one class loader in a JVM: load ferrowin.jar once, in a class loader"
+                + " that every user of it shares, such as the parent of a host's plugin loaders, not in each"
+                + " plugin's own)";
     }
 
     private static boolean fromClassPath(List<String> tried, List<Throwable> errors) {
@@ -142,9 +227,12 @@ final class LibraryLoader {
             return false;
         }
         if (natives == null) {
-            tried.add(place + ": no natives jar for " + platform + " on the class path");
+            tried.add(place + ": no natives jar for " + platform + " on the class path; " + nativesFound()
+                    + "; this JVM runs on " + platform + " (os.name " + System.getProperty("os.name") + ", os.arch "
+                    + System.getProperty("os.arch") + ")");
             return false;
         }
+        removeStalePrivateFolders();
         String version = BuildInfo.VERSION + "-" + contentHash(natives).substring(0, 16);
         Path loadFrom = null;
         String cacheProblem;
@@ -166,6 +254,9 @@ final class LibraryLoader {
                 errors.add(e);
                 return false;
             }
+            // Once per class loader, that is once per JVM: the loader runs once.
+            LOG.warning("ferrowin: " + cacheProblem + "; the natives were extracted to the private folder "
+                    + loadFrom + " instead, and are loaded from there");
         }
         for (Native item : natives) {
             String prefix = place + " extracted to " + loadFrom.resolve(item.name)
@@ -179,9 +270,13 @@ final class LibraryLoader {
 
     // Where the cache cannot take the files: a folder no other process
     // writes to (owner-only where the file system has permissions). Windows
-    // keeps a loaded DLL, and with it the folder, past the process's end.
+    // keeps a loaded DLL, and with it the folder, past the process's end, and
+    // a JVM ended by force deletes nothing: the name says whose it is, for
+    // removeStalePrivateFolders.
     private static Path extractToOwnFolder(List<Native> natives, String version) throws IOException {
-        Path folder = Files.createTempDirectory("ferrowin-" + version + "-");
+        long[] self = currentProcess();
+        String owner = self == null ? "" : "pid" + self[0] + "-" + (self[1] >= 0 ? "start" + self[1] : "nostart") + "-";
+        Path folder = Files.createTempDirectory(PRIVATE_FOLDER_PREFIX + version + "-" + owner);
         // Deleted in the reverse order of these calls: the files, then the folder.
         folder.toFile().deleteOnExit();
         for (Native item : natives) {
@@ -190,6 +285,176 @@ final class LibraryLoader {
             file.toFile().deleteOnExit();
         }
         return folder;
+    }
+
+    /**
+     * Whether a folder of the temporary directory is the private folder of a
+     * process that is gone: its name carries the process's id and, where its
+     * JVM could tell, its start. A folder whose process cannot be told gone
+     * is kept, and so is one of another form.
+     *
+     * @param processes the start of a live process, in milliseconds since the
+     *     epoch, or {@link #PROCESS_GONE}, {@link #PROCESS_START_UNKNOWN} for a
+     *     live one whose start this JVM cannot read, or
+     *     {@link #PROCESS_STATE_UNKNOWN} where it cannot tell either
+     * @return {@code true} when the folder may be removed
+     */
+    static boolean isStale(String folderName, LongUnaryOperator processes) {
+        Matcher name = PRIVATE_FOLDER.matcher(folderName);
+        if (!name.matches()) {
+            return false;
+        }
+        long start = processes.applyAsLong(Long.parseLong(name.group(1)));
+        if (start == PROCESS_GONE) {
+            return true;
+        }
+        if (start < 0 || name.group(2) == null) {
+            return false;
+        }
+        // Another process took the pid over.
+        return Math.abs(start - Long.parseLong(name.group(2))) > START_TOLERANCE_MILLIS;
+    }
+
+    // The private folders of processes ended by force, or on Windows of any
+    // process, since a loaded DLL outlives its process's deleteOnExit. Only
+    // this user's: on a shared temporary directory, and under root, another
+    // user's folder is none of this JVM's business.
+    private static void removeStalePrivateFolders() {
+        try {
+            Path temporary = Paths.get(System.getProperty("java.io.tmpdir"));
+            UserPrincipal self = temporary.getFileSystem().getUserPrincipalLookupService()
+                    .lookupPrincipalByName(System.getProperty("user.name"));
+            try (DirectoryStream<Path> folders = Files.newDirectoryStream(temporary, PRIVATE_FOLDER_PREFIX + "*")) {
+                for (Path folder : folders) {
+                    if (Files.isDirectory(folder, LinkOption.NOFOLLOW_LINKS)
+                            && self.equals(Files.getOwner(folder, LinkOption.NOFOLLOW_LINKS))
+                            && isStale(folder.getFileName().toString(), LibraryLoader::processStart)) {
+                        removeFlatFolder(folder);
+                    }
+                }
+            }
+        } catch (IOException | RuntimeException e) {
+            LOG.log(Level.FINE, "ferrowin: the temporary directory was not searched for stale private folders", e);
+        }
+    }
+
+    // The loader writes files only into its folders; anything else in one
+    // keeps it.
+    private static void removeFlatFolder(Path folder) {
+        try {
+            try (DirectoryStream<Path> files = Files.newDirectoryStream(folder)) {
+                for (Path file : files) {
+                    if (!Files.isRegularFile(file, LinkOption.NOFOLLOW_LINKS)) {
+                        return;
+                    }
+                }
+            }
+            try (DirectoryStream<Path> files = Files.newDirectoryStream(folder)) {
+                for (Path file : files) {
+                    Files.delete(file);
+                }
+            }
+            Files.delete(folder);
+            LOG.fine("ferrowin: removed " + folder + ", left by a process that is gone");
+        } catch (IOException | RuntimeException e) {
+            // Another JVM removing it too, or on Windows a DLL still loaded.
+            LOG.log(Level.FINE, "ferrowin: " + folder + " was not removed", e);
+        }
+    }
+
+    /**
+     * This process's id and start, as {@code ProcessHandle} gives them from
+     * Java 9 on; on Java 8 the id alone, whose start no JVM can read alike.
+     *
+     * @return the id and the start in milliseconds since the epoch (-1 when
+     *     not known), or {@code null} when not even the id is known
+     */
+    private static long[] currentProcess() {
+        try {
+            Class<?> handleClass = Class.forName("java.lang.ProcessHandle");
+            Object handle = handleClass.getMethod("current").invoke(null);
+            long pid = (Long) handleClass.getMethod("pid").invoke(handle);
+            return new long[] {pid, startOf(handleClass, handle)};
+        } catch (ClassNotFoundException e) {
+            // Java 8: the runtime's name is "pid@host" on the JVMs that have one.
+            String name = ManagementFactory.getRuntimeMXBean().getName();
+            int at = name.indexOf('@');
+            try {
+                return at > 0 ? new long[] {Long.parseLong(name.substring(0, at)), -1} : null;
+            } catch (NumberFormatException notAPid) {
+                return null;
+            }
+        } catch (ReflectiveOperationException | RuntimeException e) {
+            return null;
+        }
+    }
+
+    // For isStale: what this JVM can tell of another process.
+    private static long processStart(long pid) {
+        try {
+            Class<?> handleClass = Class.forName("java.lang.ProcessHandle");
+            Optional<?> handle = (Optional<?>) handleClass.getMethod("of", long.class).invoke(null, pid);
+            if (!handle.isPresent() || !(Boolean) handleClass.getMethod("isAlive").invoke(handle.get())) {
+                return PROCESS_GONE;
+            }
+            long start = startOf(handleClass, handle.get());
+            return start >= 0 ? start : PROCESS_START_UNKNOWN;
+        } catch (ClassNotFoundException e) {
+            // Java 8 sees processes only where the system lists them in /proc.
+            if (!Files.isDirectory(Paths.get("/proc/self"))) {
+                return PROCESS_STATE_UNKNOWN;
+            }
+            return Files.exists(Paths.get("/proc", Long.toString(pid))) ? PROCESS_START_UNKNOWN : PROCESS_GONE;
+        } catch (ReflectiveOperationException | RuntimeException e) {
+            return PROCESS_STATE_UNKNOWN;
+        }
+    }
+
+    private static long startOf(Class<?> handleClass, Object handle) throws ReflectiveOperationException {
+        Object info = handleClass.getMethod("info").invoke(handle);
+        Method startInstant = Class.forName("java.lang.ProcessHandle$Info", false, null).getMethod("startInstant");
+        Optional<?> start = (Optional<?>) startInstant.invoke(info);
+        return start.isPresent() ? ((Instant) start.get()).toEpochMilli() : -1;
+    }
+
+    // For a message: the platforms of the natives jars on the class path,
+    // each with where it is.
+    private static String nativesFound() {
+        List<String> found = new ArrayList<String>();
+        try {
+            ClassLoader loader = LibraryLoader.class.getClassLoader();
+            Enumeration<URL> manifests = loader == null ? ClassLoader.getSystemResources("META-INF/MANIFEST.MF")
+                    : loader.getResources("META-INF/MANIFEST.MF");
+            while (manifests.hasMoreElements()) {
+                URL url = manifests.nextElement();
+                InputStream in = url.openStream();
+                try {
+                    String title = new Manifest(in).getMainAttributes().getValue(Attributes.Name.IMPLEMENTATION_TITLE);
+                    if (title != null && title.startsWith(NATIVES_TITLE)) {
+                        found.add(title.substring(NATIVES_TITLE.length()) + " (" + jarOf(url) + ")");
+                    }
+                } finally {
+                    in.close();
+                }
+            }
+        } catch (IOException | RuntimeException e) {
+            return "the natives jars on it could not be listed: " + e;
+        }
+        return "natives found: " + (found.isEmpty() ? "none" : String.join(", ", found));
+    }
+
+    // The jar of a manifest on the class path, as a file where it is one.
+    private static String jarOf(URL manifest) {
+        String text = manifest.toString().replaceFirst("^jar:(.*)!/META-INF/MANIFEST\\.MF$", "$1");
+        try {
+            URI uri = new URI(text);
+            if ("file".equals(uri.getScheme())) {
+                return Paths.get(uri).toString();
+            }
+        } catch (URISyntaxException | RuntimeException e) {
+            // Shown as the URL.
+        }
+        return text;
     }
 
     /** One file of the natives jar. */
@@ -336,7 +601,7 @@ final class LibraryLoader {
     }
 
     private static void place(Native item, Path target) throws IOException {
-        Path part = Files.createTempFile(target.getParent(), item.name + ".", ".part");
+        Path part = createPart(item, target.getParent());
         try {
             // On the disk before its name is: a file once named is never
             // written again, so a crash must not leave a name on part of one.
@@ -359,6 +624,25 @@ final class LibraryLoader {
             }
         } finally {
             Files.deleteIfExists(part);
+        }
+    }
+
+    // With the permissions the user's defaults give (the umask): another user
+    // of a shared cache folder loads the same files. They hold nothing secret
+    // and are never written again once named. Files.createTempFile would make
+    // them the owner's alone.
+    private static Path createPart(Native item, Path folder) throws IOException {
+        for (int attempt = 0;; ++attempt) {
+            Path part = folder.resolve(item.name + "." + Long.toUnsignedString(ThreadLocalRandom.current().nextLong())
+                    + ".part");
+            try {
+                FileChannel.open(part, StandardOpenOption.CREATE_NEW, StandardOpenOption.WRITE).close();
+                return part;
+            } catch (FileAlreadyExistsException e) {
+                if (attempt == 100) {
+                    throw e;
+                }
+            }
         }
     }
 

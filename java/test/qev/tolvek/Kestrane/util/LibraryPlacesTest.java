@@ -34,6 +34,32 @@ class LibraryPlacesTest {
         assertEquals(Paths.get(expected), LibraryLoader.cacheFolder(platform, configured, home, localAppData, xdgCache));
     }
 
+    // A private folder's name against what this JVM tells of its process:
+    // gone, alive since a start, alive since it cannot tell when (Java 8), or
+    // nothing (Java 8 without /proc). The folder's process started at 1000000.
+    @ParameterizedTest(name = "{0}, process {1}")
+    @CsvSource({
+            "ferrowin-0.1.0-0123456789abcdef-pid42-start1000000-7, gone, true",
+            "ferrowin-0.1.0-0123456789abcdef-pid42-start1000000-7, 1000000, false",
+            "ferrowin-0.1.0-0123456789abcdef-pid42-start1000000-7, 1001000, false",
+            "ferrowin-0.1.0-0123456789abcdef-pid42-start1000000-7, 4600000, true",
+            "ferrowin-0.1.0-0123456789abcdef-pid42-start1000000-7, start unknown, false",
+            "ferrowin-0.1.0-0123456789abcdef-pid42-start1000000-7, cannot tell, false",
+            "ferrowin-0.1.0-0123456789abcdef-pid42-nostart-7, gone, true",
+            "ferrowin-0.1.0-0123456789abcdef-pid42-nostart-7, 4600000, false",
+            "ferrowin-0.1.0-0123456789abcdef-pid42-nostart-7, cannot tell, false",
+            "ferrowin-0.1.0-0123456789abcdef-7, gone, false",
+            "other-0.1.0-0123456789abcdef-pid42-nostart-7, gone, false"})
+    void aPrivateFolderIsStaleOnlyWhenItsProcessIsKnownGone(String name, String process, boolean stale) {
+        long state = process.equals("gone") ? LibraryLoader.PROCESS_GONE
+                : process.equals("start unknown") ? LibraryLoader.PROCESS_START_UNKNOWN
+                : process.equals("cannot tell") ? LibraryLoader.PROCESS_STATE_UNKNOWN : Long.parseLong(process);
+        assertEquals(stale, LibraryLoader.isStale(name, pid -> {
+            assertEquals(42, pid);
+            return state;
+        }));
+    }
+
     // A name in the natives jar's list must not reach outside the folder it
     // is extracted to, on either system.
     @ParameterizedTest(name = "{0}")

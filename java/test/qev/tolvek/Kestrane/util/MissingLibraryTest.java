@@ -2,6 +2,7 @@ package qev.tolvek.Kestrane.util;
 
 import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertInstanceOf;
+import static org.junit.jupiter.api.Assertions.assertNull;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
@@ -32,7 +33,7 @@ class MissingLibraryTest {
             assertTrue(message.contains("; 2) System.loadLibrary(\"ferrowin\"): no ferrowin in java.library.path"),
                     message);
             assertTrue(message.contains("; 3) class path (qev/tolvek/Kestrane/util/natives/linux-x64/): no natives jar"
-                    + " for linux-x64 on the class path"), message);
+                    + " for linux-x64 on the class path; natives found: none; this JVM runs on linux-x64"), message);
             assertInstanceOf(UnsatisfiedLinkError.class, thrown.getCause());
         }
     }
@@ -40,6 +41,7 @@ class MissingLibraryTest {
     @Test
     void theLibraryIsReportedUnavailable() {
         assertFalse(FerrowinSurface.isLibraryAvailable());
+        assertNull(FerrowinSurface.libraryLocation());
     }
 
     @Test
