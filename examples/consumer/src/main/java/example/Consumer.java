@@ -10,8 +10,9 @@ public final class Consumer {
 
     public static void main(String[] args) {
         long window = Long.decode(args.length > 0 ? args[0] : "0x10010");
-        System.out.println("ferrowin " + FerrowinSurface.class.getPackage().getImplementationVersion()
-                + ", library available: " + FerrowinSurface.isLibraryAvailable());
+        System.out.println("ferrowin " + FerrowinSurface.version() + ", library available: "
+                + FerrowinSurface.isLibraryAvailable() + ", loaded from: " + FerrowinSurface.libraryLocation());
+        MappedLibraries.print();
         try (FerrowinSurface surface = new FerrowinSurface(window, 640, 360, FerrowinSurface.FORMAT_B8G8R8A8_UNORM,
                 false)) {
             boolean presented = surface.present();
