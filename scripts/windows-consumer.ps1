@@ -61,7 +61,11 @@ try {
 }
 $output | Write-Output
 if ($code -ne 0) { Fail "the consumer's Maven run ended with exit code $code" }
-if (-not ($output -match "library available: true")) { Fail "the consumer did not load ferrowin.dll from the natives jar" }
+# Nothing else on the machine has ferrowin.dll: no -Dferrowin.library.path,
+# none on the PATH, so a library loaded is the natives jar's.
+if (-not ($output -match "library available: true, loaded from: .*ferrowin\.dll")) {
+    Fail "the consumer did not load ferrowin.dll from the natives jar"
+}
 if (-not ($output -match "from JAWT")) { Fail "the consumer had no window of its own" }
 if (-not ($output -match "presented: true")) { Fail "the consumer did not present" }
 Write-Output "ok: the consumer presented one frame to its own AWT canvas with the release's jars alone"

@@ -26,9 +26,13 @@ function Fail([string]$Why) {
 $release = Get-ChildItem -Path (Join-Path $Artifacts "dist") -Filter "ferrowin-*-windows-x64.zip" -ErrorAction SilentlyContinue |
     Select-Object -First 1
 if (-not $release) { Fail "no ferrowin-*-windows-x64.zip in $(Join-Path $Artifacts 'dist')" }
-$expected = (Get-Content -Path "$($release.FullName).sha256" -ErrorAction SilentlyContinue | Select-Object -First 1)
+# As sha256sum writes it: the hash, two spaces, the name.
+$line = Get-Content -Path "$($release.FullName).sha256" -ErrorAction SilentlyContinue | Select-Object -First 1
+$fields = if ($line) { @($line.Trim() -split '\s+', 2) } else { @() }
 $actual = (Get-FileHash -Path $release.FullName -Algorithm SHA256).Hash.ToLowerInvariant()
-if (-not $expected -or $expected.Trim() -ne $actual) { Fail "$($release.Name) does not match its .sha256" }
+if ($fields.Count -ne 2 -or $fields[0] -ne $actual -or $fields[1].TrimStart('*') -ne $release.Name) {
+    Fail "$($release.Name) does not match its .sha256 ($line)"
+}
 
 if (Test-Path $Work) { Remove-Item -Recurse -Force $Work }
 New-Item -ItemType Directory -Path $Work | Out-Null
