@@ -1,6 +1,8 @@
 // Linux stand-in: the Direct3D 11 types and interfaces the library calls.
-// Only the methods the library calls are declared; view descriptions stay
-// opaque because the library always passes null for them.
+// Most interfaces declare only the methods the library calls; view
+// descriptions stay opaque because the library always passes null for them.
+// ID3D11Device is declared whole, in the platform's order: the Java wrapper
+// calls GetDeviceRemovedReason through its method table by slot.
 #pragma once
 
 #include <d3dcommon.h>
@@ -179,25 +181,110 @@ struct ID3D11DeviceContext : ID3D11DeviceChild {
     virtual void STDMETHODCALLTYPE SetPredication(ID3D11Predicate* predicate, BOOL predicateValue) = 0;
 };
 
+// Passed by pointer to methods the simulation does not model.
+struct D3D11_BUFFER_DESC;
+struct D3D11_TEXTURE1D_DESC;
+struct D3D11_TEXTURE3D_DESC;
+struct D3D11_UNORDERED_ACCESS_VIEW_DESC;
+struct D3D11_DEPTH_STENCIL_VIEW_DESC;
+struct D3D11_INPUT_ELEMENT_DESC;
+struct D3D11_SO_DECLARATION_ENTRY;
+struct D3D11_BLEND_DESC;
+struct D3D11_DEPTH_STENCIL_DESC;
+struct D3D11_RASTERIZER_DESC;
+struct D3D11_QUERY_DESC;
+struct D3D11_COUNTER_DESC;
+struct D3D11_COUNTER_INFO;
+enum D3D11_COUNTER_TYPE : INT;
+enum D3D11_FEATURE : INT;
+struct ID3D11Texture1D;
+struct ID3D11Texture3D;
+struct ID3D11UnorderedAccessView;
+struct ID3D11ComputeShader;
+struct ID3D11Query;
+struct ID3D11Counter;
+
 struct ID3D11Device : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE CreateBuffer(const D3D11_BUFFER_DESC* desc,
+                                                   const D3D11_SUBRESOURCE_DATA* initialData,
+                                                   ID3D11Buffer** buffer) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateTexture1D(const D3D11_TEXTURE1D_DESC* desc,
+                                                      const D3D11_SUBRESOURCE_DATA* initialData,
+                                                      ID3D11Texture1D** texture) = 0;
     virtual HRESULT STDMETHODCALLTYPE CreateTexture2D(const D3D11_TEXTURE2D_DESC* desc,
                                                       const D3D11_SUBRESOURCE_DATA* initialData,
                                                       ID3D11Texture2D** texture) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateTexture3D(const D3D11_TEXTURE3D_DESC* desc,
+                                                      const D3D11_SUBRESOURCE_DATA* initialData,
+                                                      ID3D11Texture3D** texture) = 0;
     virtual HRESULT STDMETHODCALLTYPE CreateShaderResourceView(ID3D11Resource* resource,
                                                                const D3D11_SHADER_RESOURCE_VIEW_DESC* desc,
                                                                ID3D11ShaderResourceView** view) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateUnorderedAccessView(ID3D11Resource* resource,
+                                                                const D3D11_UNORDERED_ACCESS_VIEW_DESC* desc,
+                                                                ID3D11UnorderedAccessView** view) = 0;
     virtual HRESULT STDMETHODCALLTYPE CreateRenderTargetView(ID3D11Resource* resource,
                                                              const D3D11_RENDER_TARGET_VIEW_DESC* desc,
                                                              ID3D11RenderTargetView** view) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateDepthStencilView(ID3D11Resource* resource,
+                                                             const D3D11_DEPTH_STENCIL_VIEW_DESC* desc,
+                                                             ID3D11DepthStencilView** view) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateInputLayout(const D3D11_INPUT_ELEMENT_DESC* elements, UINT elementCount,
+                                                        const void* bytecode, SIZE_T bytecodeLength,
+                                                        ID3D11InputLayout** layout) = 0;
     virtual HRESULT STDMETHODCALLTYPE CreateVertexShader(const void* bytecode, SIZE_T bytecodeLength,
                                                          ID3D11ClassLinkage* classLinkage,
                                                          ID3D11VertexShader** shader) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateGeometryShader(const void* bytecode, SIZE_T bytecodeLength,
+                                                           ID3D11ClassLinkage* classLinkage,
+                                                           ID3D11GeometryShader** shader) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateGeometryShaderWithStreamOutput(
+        const void* bytecode, SIZE_T bytecodeLength, const D3D11_SO_DECLARATION_ENTRY* declaration, UINT entryCount,
+        const UINT* bufferStrides, UINT strideCount, UINT rasterizedStream, ID3D11ClassLinkage* classLinkage,
+        ID3D11GeometryShader** shader) = 0;
     virtual HRESULT STDMETHODCALLTYPE CreatePixelShader(const void* bytecode, SIZE_T bytecodeLength,
                                                         ID3D11ClassLinkage* classLinkage,
                                                         ID3D11PixelShader** shader) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateHullShader(const void* bytecode, SIZE_T bytecodeLength,
+                                                       ID3D11ClassLinkage* classLinkage,
+                                                       ID3D11HullShader** shader) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateDomainShader(const void* bytecode, SIZE_T bytecodeLength,
+                                                         ID3D11ClassLinkage* classLinkage,
+                                                         ID3D11DomainShader** shader) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateComputeShader(const void* bytecode, SIZE_T bytecodeLength,
+                                                          ID3D11ClassLinkage* classLinkage,
+                                                          ID3D11ComputeShader** shader) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateClassLinkage(ID3D11ClassLinkage** linkage) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateBlendState(const D3D11_BLEND_DESC* desc, ID3D11BlendState** state) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateDepthStencilState(const D3D11_DEPTH_STENCIL_DESC* desc,
+                                                              ID3D11DepthStencilState** state) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateRasterizerState(const D3D11_RASTERIZER_DESC* desc,
+                                                            ID3D11RasterizerState** state) = 0;
     virtual HRESULT STDMETHODCALLTYPE CreateSamplerState(const D3D11_SAMPLER_DESC* desc,
                                                          ID3D11SamplerState** samplerState) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateQuery(const D3D11_QUERY_DESC* desc, ID3D11Query** query) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreatePredicate(const D3D11_QUERY_DESC* desc, ID3D11Predicate** predicate) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateCounter(const D3D11_COUNTER_DESC* desc, ID3D11Counter** counter) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateDeferredContext(UINT contextFlags, ID3D11DeviceContext** context) = 0;
+    virtual HRESULT STDMETHODCALLTYPE OpenSharedResource(HANDLE resource, REFIID riid, void** opened) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CheckFormatSupport(DXGI_FORMAT format, UINT* support) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CheckMultisampleQualityLevels(DXGI_FORMAT format, UINT sampleCount,
+                                                                    UINT* qualityLevels) = 0;
+    virtual void STDMETHODCALLTYPE CheckCounterInfo(D3D11_COUNTER_INFO* info) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CheckCounter(const D3D11_COUNTER_DESC* desc, D3D11_COUNTER_TYPE* type,
+                                                   UINT* activeCounters, LPSTR name, UINT* nameLength, LPSTR units,
+                                                   UINT* unitsLength, LPSTR description,
+                                                   UINT* descriptionLength) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CheckFeatureSupport(D3D11_FEATURE feature, void* data, UINT dataSize) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID name, UINT* dataSize, void* data) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID name, UINT dataSize, const void* data) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetPrivateDataInterface(REFGUID name, const IUnknown* object) = 0;
+    virtual D3D_FEATURE_LEVEL STDMETHODCALLTYPE GetFeatureLevel() = 0;
+    virtual UINT STDMETHODCALLTYPE GetCreationFlags() = 0;
     virtual HRESULT STDMETHODCALLTYPE GetDeviceRemovedReason() = 0;
+    virtual void STDMETHODCALLTYPE GetImmediateContext(ID3D11DeviceContext** context) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetExceptionMode(UINT raiseFlags) = 0;
+    virtual UINT STDMETHODCALLTYPE GetExceptionMode() = 0;
 };
 
 PLATFORM_API HRESULT WINAPI D3D11CreateDevice(IDXGIAdapter* adapter, D3D_DRIVER_TYPE driverType,

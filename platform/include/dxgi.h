@@ -1,5 +1,10 @@
 // Linux stand-in: the DXGI types and interfaces the library reaches from its
-// device. Only the methods the library calls are declared.
+// device. Most interfaces declare only the methods the library calls, since
+// the library and the simulated platform are built from this one header. The
+// Java wrapper calls IDXGIObject, IDXGIDevice, IDXGIAdapter, IDXGIAdapter1 and
+// IDXGIOutput through their method tables by slot, as laid out on Windows, so
+// those are declared whole, in the platform's order; so are the structures it
+// reads by offset.
 #pragma once
 
 #include <windows.h>
@@ -83,7 +88,70 @@ enum DXGI_SWAP_CHAIN_FLAG : UINT {
 #define DXGI_ERROR_DEVICE_RESET ((HRESULT)0x887A0007)
 #define DXGI_ERROR_DRIVER_INTERNAL_ERROR ((HRESULT)0x887A0020)
 
+// DXGI's strings are UTF-16, as WCHAR is on Windows. wchar_t is 32 bits here,
+// so its arrays are char16_t, which keeps each structure's Windows layout.
+typedef char16_t DXGI_WCHAR;
+
+enum DXGI_MODE_ROTATION : INT {
+    DXGI_MODE_ROTATION_UNSPECIFIED = 0,
+    DXGI_MODE_ROTATION_IDENTITY = 1,
+    DXGI_MODE_ROTATION_ROTATE90 = 2,
+    DXGI_MODE_ROTATION_ROTATE180 = 3,
+    DXGI_MODE_ROTATION_ROTATE270 = 4,
+};
+
+struct DXGI_ADAPTER_DESC {
+    DXGI_WCHAR Description[128];
+    UINT VendorId;
+    UINT DeviceId;
+    UINT SubSysId;
+    UINT Revision;
+    SIZE_T DedicatedVideoMemory;
+    SIZE_T DedicatedSystemMemory;
+    SIZE_T SharedSystemMemory;
+    LUID AdapterLuid;
+};
+
+enum DXGI_ADAPTER_FLAG : UINT {
+    DXGI_ADAPTER_FLAG_NONE = 0,
+    DXGI_ADAPTER_FLAG_REMOTE = 1,
+    DXGI_ADAPTER_FLAG_SOFTWARE = 2,
+};
+
+struct DXGI_ADAPTER_DESC1 {
+    DXGI_WCHAR Description[128];
+    UINT VendorId;
+    UINT DeviceId;
+    UINT SubSysId;
+    UINT Revision;
+    SIZE_T DedicatedVideoMemory;
+    SIZE_T DedicatedSystemMemory;
+    SIZE_T SharedSystemMemory;
+    LUID AdapterLuid;
+    UINT Flags;
+};
+
+struct DXGI_OUTPUT_DESC {
+    DXGI_WCHAR DeviceName[32];
+    RECT DesktopCoordinates;
+    BOOL AttachedToDesktop;
+    DXGI_MODE_ROTATION Rotation;
+    HMONITOR Monitor;
+};
+
+// Passed by pointer to methods the simulation does not model.
+struct DXGI_SURFACE_DESC;
+struct DXGI_SHARED_RESOURCE;
+struct DXGI_GAMMA_CONTROL_CAPABILITIES;
+struct DXGI_GAMMA_CONTROL;
+struct DXGI_FRAME_STATISTICS;
+enum DXGI_RESIDENCY : INT;
+struct IDXGISurface;
+
 struct IDXGIObject : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID name, UINT dataSize, const void* data) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetPrivateDataInterface(REFGUID name, const IUnknown* object) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID name, UINT* dataSize, void* data) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetParent(REFIID riid, void** parent) = 0;
 };
 
@@ -93,10 +161,42 @@ struct IDXGIResource : IDXGIDeviceSubObject {
     virtual HRESULT STDMETHODCALLTYPE GetSharedHandle(HANDLE* sharedHandle) = 0;
 };
 
-struct IDXGIAdapter : IDXGIObject {};
+struct IDXGIOutput : IDXGIObject {
+    virtual HRESULT STDMETHODCALLTYPE GetDesc(DXGI_OUTPUT_DESC* desc) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetDisplayModeList(DXGI_FORMAT format, UINT flags, UINT* modeCount,
+                                                         DXGI_MODE_DESC* modes) = 0;
+    virtual HRESULT STDMETHODCALLTYPE FindClosestMatchingMode(const DXGI_MODE_DESC* mode, DXGI_MODE_DESC* closest,
+                                                              IUnknown* device) = 0;
+    virtual HRESULT STDMETHODCALLTYPE WaitForVBlank() = 0;
+    virtual HRESULT STDMETHODCALLTYPE TakeOwnership(IUnknown* device, BOOL exclusive) = 0;
+    virtual void STDMETHODCALLTYPE ReleaseOwnership() = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetGammaControlCapabilities(DXGI_GAMMA_CONTROL_CAPABILITIES* capabilities) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetGammaControl(const DXGI_GAMMA_CONTROL* control) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetGammaControl(DXGI_GAMMA_CONTROL* control) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetDisplaySurface(IDXGISurface* surface) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetDisplaySurfaceData(IDXGISurface* surface) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetFrameStatistics(DXGI_FRAME_STATISTICS* statistics) = 0;
+};
+
+struct IDXGIAdapter : IDXGIObject {
+    virtual HRESULT STDMETHODCALLTYPE EnumOutputs(UINT index, IDXGIOutput** output) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetDesc(DXGI_ADAPTER_DESC* desc) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CheckInterfaceSupport(REFGUID interfaceName, LARGE_INTEGER* umdVersion) = 0;
+};
+
+struct IDXGIAdapter1 : IDXGIAdapter {
+    virtual HRESULT STDMETHODCALLTYPE GetDesc1(DXGI_ADAPTER_DESC1* desc) = 0;
+};
 
 struct IDXGIDevice : IDXGIObject {
     virtual HRESULT STDMETHODCALLTYPE GetAdapter(IDXGIAdapter** adapter) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateSurface(const DXGI_SURFACE_DESC* desc, UINT surfaceCount,
+                                                    DXGI_USAGE usage, const DXGI_SHARED_RESOURCE* sharedResource,
+                                                    IDXGISurface** surface) = 0;
+    virtual HRESULT STDMETHODCALLTYPE QueryResourceResidency(IUnknown* const* resources, DXGI_RESIDENCY* residency,
+                                                             UINT resourceCount) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetGPUThreadPriority(INT priority) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetGPUThreadPriority(INT* priority) = 0;
 };
 
 struct IDXGISwapChain : IDXGIDeviceSubObject {
@@ -121,6 +221,8 @@ PLATFORM_API const IID IID_IDXGIObject;
 PLATFORM_API const IID IID_IDXGIDeviceSubObject;
 PLATFORM_API const IID IID_IDXGIResource;
 PLATFORM_API const IID IID_IDXGIAdapter;
+PLATFORM_API const IID IID_IDXGIAdapter1;
+PLATFORM_API const IID IID_IDXGIOutput;
 PLATFORM_API const IID IID_IDXGIDevice;
 PLATFORM_API const IID IID_IDXGISwapChain;
 PLATFORM_API const IID IID_IDXGIFactory;

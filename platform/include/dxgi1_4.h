@@ -1,7 +1,8 @@
-// Linux stand-in: the DXGI 1.4 swap chain, for its colour-space methods.
+// Linux stand-in: the DXGI 1.4 swap chain, for its colour-space methods, and
+// the 1.4 output.
 #pragma once
 
-#include <dxgi.h>
+#include <dxgi1_3.h>
 
 enum DXGI_COLOR_SPACE_TYPE : INT {
     DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P709 = 0,
@@ -23,4 +24,10 @@ struct IDXGISwapChain3 : IDXGISwapChain {
     virtual HRESULT STDMETHODCALLTYPE SetColorSpace1(DXGI_COLOR_SPACE_TYPE colorSpace) = 0;
 };
 
+struct IDXGIOutput4 : IDXGIOutput3 {
+    virtual HRESULT STDMETHODCALLTYPE CheckOverlayColorSpaceSupport(DXGI_FORMAT format, DXGI_COLOR_SPACE_TYPE colorSpace,
+                                                                    IUnknown* device, UINT* flags) = 0;
+};
+
 PLATFORM_API const IID IID_IDXGISwapChain3;
+PLATFORM_API const IID IID_IDXGIOutput4;

@@ -1,4 +1,5 @@
-// Linux stand-in: the DXGI 1.5 factory, for its feature query.
+// Linux stand-in: the DXGI 1.5 factory, for its feature query, and the 1.5
+// output.
 #pragma once
 
 #include <dxgi1_4.h>
@@ -13,4 +14,11 @@ struct IDXGIFactory5 : IDXGIFactory {
                                                           UINT featureSupportDataSize) = 0;
 };
 
+struct IDXGIOutput5 : IDXGIOutput4 {
+    virtual HRESULT STDMETHODCALLTYPE DuplicateOutput1(IUnknown* device, UINT flags, UINT formatCount,
+                                                       const DXGI_FORMAT* formats,
+                                                       IDXGIOutputDuplication** duplication) = 0;
+};
+
 PLATFORM_API const IID IID_IDXGIFactory5;
+PLATFORM_API const IID IID_IDXGIOutput5;

@@ -13,6 +13,7 @@
 typedef uint8_t BYTE;
 typedef int32_t BOOL;
 typedef int32_t INT;
+typedef int64_t LONGLONG;
 typedef uint32_t UINT;
 typedef int32_t LONG;
 typedef uint32_t ULONG;
@@ -23,6 +24,7 @@ typedef size_t SIZE_T;
 typedef void* HANDLE;
 typedef void* HMODULE;
 typedef const char* LPCSTR;
+typedef char* LPSTR;
 typedef wchar_t WCHAR;
 typedef const WCHAR* LPCWSTR;
 typedef const void* LPCVOID;
@@ -31,6 +33,22 @@ typedef int32_t HRESULT;
 
 struct HWND__;
 typedef HWND__* HWND;
+struct HMONITOR__;
+typedef HMONITOR__* HMONITOR;
+
+// A locally unique identifier: an adapter's, for one boot of the system.
+struct LUID {
+    DWORD LowPart;
+    LONG HighPart;
+};
+
+union LARGE_INTEGER {
+    struct {
+        DWORD LowPart;
+        LONG HighPart;
+    } u;
+    LONGLONG QuadPart;
+};
 
 #define TRUE 1
 #define FALSE 0
@@ -56,6 +74,7 @@ struct GUID {
 };
 typedef GUID IID;
 typedef const IID& REFIID;
+typedef const GUID& REFGUID;
 
 inline bool IsEqualGUID(REFIID a, REFIID b) { return memcmp(&a, &b, sizeof(GUID)) == 0; }
 inline bool operator==(REFIID a, REFIID b) { return IsEqualGUID(a, b); }
@@ -74,7 +93,8 @@ protected:
 
 PLATFORM_API const IID IID_IUnknown;
 
-// user32: the few window functions the library asks about the host's window.
+// user32: the few window functions the library and its Java wrapper ask about
+// the host's window.
 struct RECT {
     LONG left;
     LONG top;
@@ -87,3 +107,9 @@ PLATFORM_API BOOL WINAPI GetClientRect(HWND window, RECT* rect);
 PLATFORM_API BOOL WINAPI SetPropW(HWND window, LPCWSTR name, HANDLE data);
 PLATFORM_API HANDLE WINAPI GetPropW(HWND window, LPCWSTR name);
 PLATFORM_API HANDLE WINAPI RemovePropW(HWND window, LPCWSTR name);
+
+#define MONITOR_DEFAULTTONULL 0x00000000U
+#define MONITOR_DEFAULTTOPRIMARY 0x00000001U
+#define MONITOR_DEFAULTTONEAREST 0x00000002U
+
+PLATFORM_API HMONITOR WINAPI MonitorFromWindow(HWND window, DWORD flags);

@@ -7,7 +7,7 @@
 
 #include <windows.h>
 #include <d3d11.h>
-#include <dxgi1_4.h>
+#include <dxgi1_6.h>
 
 #define SIM_API __attribute__((visibility("default")))
 
@@ -68,6 +68,40 @@ SIM_API void setWindowClientSize(HWND window, UINT width, UINT height);
 SIM_API void setColorSpaceSupport(DXGI_COLOR_SPACE_TYPE colorSpace, UINT flags);
 // The display is an SDR one unless this turns on one that reports HDR10.
 SIM_API void setHdrDisplay(bool hdr);
+// The adapter every device is made on, as IDXGIAdapter::GetDesc and
+// IDXGIAdapter1::GetDesc1 describe it.
+struct SIM_API AdapterSettings {
+    LUID luid;
+    std::u16string description;
+    UINT flags; // DXGI_ADAPTER_FLAG_SOFTWARE for a software adapter
+};
+SIM_API void setAdapter(const AdapterSettings& adapter);
+// A display output of that adapter, as IDXGIOutput::GetDesc and
+// IDXGIOutput6::GetDesc1 describe it. Its colour space is HDR10
+// (RGB_FULL_G2084_NONE_P2020) while the display is an HDR one
+// (setHdrDisplay), sRGB (RGB_FULL_G22_NONE_P709) otherwise.
+struct SIM_API OutputSettings {
+    std::u16string deviceName;
+    HMONITOR monitor;
+    RECT desktop;
+    bool output6; // whether it answers IDXGIOutput6, as outputs before DXGI 1.6 do not
+    UINT bitsPerColor;
+    FLOAT redPrimary[2];
+    FLOAT greenPrimary[2];
+    FLOAT bluePrimary[2];
+    FLOAT whitePoint[2];
+    FLOAT minLuminance;
+    FLOAT maxLuminance;
+    FLOAT maxFullFrameLuminance;
+};
+// The adapter has one output after reset(), which every window is on;
+// EnumOutputs gives the outputs in the order they were added.
+SIM_API void clearOutputs();
+SIM_API void addOutput(const OutputSettings& output);
+// The monitor that MonitorFromWindow gives for a window: one of an output of
+// the adapter, or one that none of them has, as a monitor on another
+// adapter. Windows not set are on the first output's monitor.
+SIM_API void setWindowMonitor(HWND window, HMONITOR monitor);
 // Another party (a host's interop device, say) keeps one reference to every
 // device created from now on, until releaseKeptDevices().
 SIM_API void keepDevicesAlive(bool keep);

@@ -25,6 +25,20 @@ void defaultSettings(State& s)
     s.colorSpaceSupport.clear();
     s.hdrDisplay = false;
     s.keepDevicesAlive = false;
+    s.adapter = AdapterSettings{LUID{0x0000D3D1u, 0}, u"Simulated Direct3D 11 Adapter", DXGI_ADAPTER_FLAG_NONE};
+    s.outputs.assign(1, OutputSettings{u"\\\\.\\DISPLAY1",
+                                       reinterpret_cast<HMONITOR>(uintptr_t(0x70001)),
+                                       RECT{0, 0, 1920, 1080},
+                                       true,
+                                       8,
+                                       {0.640f, 0.330f},
+                                       {0.300f, 0.600f},
+                                       {0.150f, 0.060f},
+                                       {0.3127f, 0.3290f},
+                                       0.5f,
+                                       270.0f,
+                                       270.0f});
+    s.windowMonitors.clear();
 }
 
 // --- objects ---------------------------------------------------------------
@@ -248,6 +262,14 @@ std::string describe(REFIID iid)
         {&IID_IDXGIDeviceSubObject, "IID_IDXGIDeviceSubObject"},
         {&IID_IDXGIResource, "IID_IDXGIResource"},
         {&IID_IDXGIAdapter, "IID_IDXGIAdapter"},
+        {&IID_IDXGIAdapter1, "IID_IDXGIAdapter1"},
+        {&IID_IDXGIOutput, "IID_IDXGIOutput"},
+        {&IID_IDXGIOutput1, "IID_IDXGIOutput1"},
+        {&IID_IDXGIOutput2, "IID_IDXGIOutput2"},
+        {&IID_IDXGIOutput3, "IID_IDXGIOutput3"},
+        {&IID_IDXGIOutput4, "IID_IDXGIOutput4"},
+        {&IID_IDXGIOutput5, "IID_IDXGIOutput5"},
+        {&IID_IDXGIOutput6, "IID_IDXGIOutput6"},
         {&IID_IDXGIDevice, "IID_IDXGIDevice"},
         {&IID_IDXGISwapChain, "IID_IDXGISwapChain"},
         {&IID_IDXGIFactory, "IID_IDXGIFactory"},

@@ -13,7 +13,7 @@ namespace sim {
 
 enum class Type { Device, Context, Adapter, Factory, SwapChain, Texture, ShaderResourceView, RenderTargetView,
                   VertexShader, PixelShader, Blob, SamplerState, HullShader, DomainShader, GeometryShader, Buffer,
-                  RasterizerState, BlendState, DepthStencilState, Predicate };
+                  RasterizerState, BlendState, DepthStencilState, Predicate, Output };
 
 // Every platform object has two counts. `refs` is the public COM count the
 // caller sees; `holds` are references the platform keeps for itself (a view on
@@ -70,6 +70,9 @@ struct State {
     std::map<HWND, std::pair<UINT, UINT>> windowSizes;
     std::map<int, UINT> colorSpaceSupport; // overrides of what the format and display give
     bool hdrDisplay = false;
+    AdapterSettings adapter;
+    std::vector<OutputSettings> outputs;
+    std::map<HWND, HMONITOR> windowMonitors;
     bool keepDevicesAlive = false;
     std::vector<Object*> keptDevices;
     std::vector<Object*> pendingSwapChains;

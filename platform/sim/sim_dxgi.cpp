@@ -102,14 +102,15 @@ HRESULT Factory::CreateSwapChain(IUnknown* deviceUnknown, DXGI_SWAP_CHAIN_DESC* 
 
 Adapter::Adapter(Factory* factory) : Object(Type::Adapter, "Adapter"), factory(factory)
 {
-    registerInterface(static_cast<IDXGIAdapter*>(this));
+    registerInterface(static_cast<IDXGIAdapter1*>(this));
     factory->hold();
 }
 
 void* Adapter::interfaceFor(REFIID iid)
 {
-    return iid == IID_IUnknown || iid == IID_IDXGIObject || iid == IID_IDXGIAdapter ? static_cast<IDXGIAdapter*>(this)
-                                                                                      : nullptr;
+    return iid == IID_IUnknown || iid == IID_IDXGIObject || iid == IID_IDXGIAdapter || iid == IID_IDXGIAdapter1
+               ? static_cast<IDXGIAdapter1*>(this)
+               : nullptr;
 }
 
 void Adapter::detach()

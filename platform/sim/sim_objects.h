@@ -2,9 +2,10 @@
 #pragma once
 
 #include <d3dcompiler.h>
-#include <dxgi1_5.h>
+#include <dxgi1_6.h>
 
 #include "sim_core.h"
+#include "sim_unmodelled.h"
 
 namespace sim {
 
@@ -35,6 +36,9 @@ struct Device final : ID3D11Device, IDXGIDevice, Object {
     HRESULT STDMETHODCALLTYPE GetDeviceRemovedReason() override;
     HRESULT STDMETHODCALLTYPE GetParent(REFIID iid, void** parent) override;
     HRESULT STDMETHODCALLTYPE GetAdapter(IDXGIAdapter** adapter) override;
+    SIM_UNMODELLED_PRIVATE_DATA
+    SIM_UNMODELLED_DXGI_DEVICE
+    SIM_UNMODELLED_D3D11_DEVICE
 
     // What a call of this device returns instead of doing its work: the
     // removal's code once the device is removed, else an injected failure,
@@ -124,12 +128,13 @@ struct Factory final : IDXGIFactory5, Object {
     HRESULT STDMETHODCALLTYPE CreateSwapChain(IUnknown* device, DXGI_SWAP_CHAIN_DESC* desc,
                                               IDXGISwapChain** swapChain) override;
     HRESULT STDMETHODCALLTYPE CheckFeatureSupport(DXGI_FEATURE feature, void* data, UINT size) override;
+    SIM_UNMODELLED_PRIVATE_DATA
 
     // Windows whose messages this factory was told not to act on, and how.
     std::map<HWND, UINT> associations;
 };
 
-struct Adapter final : IDXGIAdapter, Object {
+struct Adapter final : IDXGIAdapter1, Object {
     static constexpr Type kType = Type::Adapter;
     explicit Adapter(Factory* factory);
     SIM_IUNKNOWN("IDXGIAdapter::QueryInterface")
@@ -137,8 +142,32 @@ struct Adapter final : IDXGIAdapter, Object {
     void detach() override;
 
     HRESULT STDMETHODCALLTYPE GetParent(REFIID iid, void** parent) override;
+    HRESULT STDMETHODCALLTYPE EnumOutputs(UINT index, IDXGIOutput** output) override;
+    HRESULT STDMETHODCALLTYPE GetDesc(DXGI_ADAPTER_DESC* desc) override;
+    HRESULT STDMETHODCALLTYPE GetDesc1(DXGI_ADAPTER_DESC1* desc) override;
+    SIM_UNMODELLED_PRIVATE_DATA
+    SIM_UNMODELLED_DXGI_ADAPTER
 
     Factory* factory;
+};
+
+// A new object for every EnumOutputs, as the caller sees it: its reference
+// is the caller's to release.
+struct Output final : IDXGIOutput6, Object {
+    static constexpr Type kType = Type::Output;
+    Output(Adapter* adapter, const OutputSettings& settings);
+    SIM_IUNKNOWN("IDXGIOutput::QueryInterface")
+    void* interfaceFor(REFIID iid) override;
+    void detach() override;
+
+    HRESULT STDMETHODCALLTYPE GetParent(REFIID iid, void** parent) override;
+    HRESULT STDMETHODCALLTYPE GetDesc(DXGI_OUTPUT_DESC* desc) override;
+    HRESULT STDMETHODCALLTYPE GetDesc1(DXGI_OUTPUT_DESC1* desc) override;
+    SIM_UNMODELLED_PRIVATE_DATA
+    SIM_UNMODELLED_DXGI_OUTPUT
+
+    Adapter* adapter;
+    OutputSettings settings;
 };
 
 struct SwapChain final : IDXGISwapChain3, Object {
@@ -156,6 +185,7 @@ struct SwapChain final : IDXGISwapChain3, Object {
                                             UINT flags) override;
     HRESULT STDMETHODCALLTYPE CheckColorSpaceSupport(DXGI_COLOR_SPACE_TYPE colorSpace, UINT* support) override;
     HRESULT STDMETHODCALLTYPE SetColorSpace1(DXGI_COLOR_SPACE_TYPE colorSpace) override;
+    SIM_UNMODELLED_PRIVATE_DATA
 
     void createBuffers();
     void dropBuffers();
@@ -185,6 +215,7 @@ struct Texture final : ID3D11Texture2D, IDXGIResource, Object {
     void STDMETHODCALLTYPE GetDesc(D3D11_TEXTURE2D_DESC* desc) override;
     HRESULT STDMETHODCALLTYPE GetParent(REFIID iid, void** parent) override;
     HRESULT STDMETHODCALLTYPE GetSharedHandle(HANDLE* handle) override;
+    SIM_UNMODELLED_PRIVATE_DATA
 
     D3D11_TEXTURE2D_DESC desc;
     HANDLE sharedHandle = nullptr;
@@ -271,6 +302,7 @@ struct Blob final : ID3D10Blob, Object {
 
 bool isFlipModelFormat(UINT format);
 std::pair<UINT, UINT> windowClientSize(HWND window);
+HMONITOR windowMonitor(HWND window);
 bool isLiveWindow(HWND window);
 std::string describe(const D3D11_SAMPLER_DESC* desc);
 

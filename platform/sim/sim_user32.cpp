@@ -1,5 +1,5 @@
-// user32 as the library meets it: window handles, client areas and window
-// properties. Every handle but null is a window until a test destroys it, so
+// user32 as the library and its Java wrapper meet it: window handles, client
+// areas, window properties and the monitor a window is on. Every handle but null is a window until a test destroys it, so
 // that any handle a test makes up stands for a live window.
 #include "sim_objects.h"
 
@@ -99,4 +99,13 @@ HANDLE WINAPI RemovePropW(HWND window, LPCWSTR name)
     HANDLE data = findProperty(window, name, true);
     call.done(data != nullptr);
     return data;
+}
+
+// A window that is gone has no monitor, whatever the flags ask for.
+HMONITOR WINAPI MonitorFromWindow(HWND window, DWORD flags)
+{
+    CallScope call("MonitorFromWindow", nullptr, [&] { return windowText(window) + format(", %u", flags); }, false);
+    HMONITOR monitor = isLiveWindow(window) ? windowMonitor(window) : nullptr;
+    call.done(monitor != nullptr);
+    return monitor;
 }
