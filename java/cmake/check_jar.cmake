@@ -1,7 +1,12 @@
 # Fails unless each jar carries the project's licence as META-INF/LICENSE and
-# its version in the manifest:
+# its version in the manifest; with CLASSES_JAR, unless that jar holds the
+# public classes and the host-information class, compiled for
+# CLASSES_RELEASE; with MULTI_RELEASE_JAR, unless that jar is a multi-release
+# one whose part for JDK 22 holds the host-information class compiled for 22
+# (without it, unless the jar claims no such part):
 #
 #   cmake -DJAR=<jar tool> -DLICENSE=<file> -DVERSION=<version> -DJARS=<jar>|<jar>|...
+#         [-DCLASSES_JAR=<jar> -DCLASSES_RELEASE=<release> [-DMULTI_RELEASE_JAR=<jar>]]
 #         -DWORK=<folder> -P check_jar.cmake
 foreach(required JAR LICENSE VERSION JARS WORK)
   if(NOT DEFINED ${required})
@@ -31,6 +36,56 @@ foreach(jar IN LISTS jars)
     list(APPEND failures "${name}: manifest has '${version_line}', not Implementation-Version: ${VERSION}")
   endif()
 endforeach()
+
+# The class file's major version: 44 plus the Java release it was compiled for.
+function(class_release file out)
+  file(READ "${file}" major HEX OFFSET 6 LIMIT 2)
+  math(EXPR release "0x${major} - 44")
+  set(${out} "${release}" PARENT_SCOPE)
+endfunction()
+
+if(DEFINED CLASSES_JAR)
+  get_filename_component(name "${CLASSES_JAR}" NAME)
+  set(folder "${WORK}/${name}.classes")
+  file(REMOVE_RECURSE "${folder}")
+  file(MAKE_DIRECTORY "${folder}")
+  execute_process(COMMAND "${JAR}" --extract --file "${CLASSES_JAR}" WORKING_DIRECTORY "${folder}")
+  set(package qev/tolvek/Kestrane/util)
+  foreach(class Ferrowin FerrowinSurface SurfaceCreationException AdapterLuid DeviceRemovedReason DisplayInfo
+                DisplayInfo$Status HostInfo)
+    if(NOT EXISTS "${folder}/${package}/${class}.class")
+      list(APPEND failures "${name}: no ${package}/${class}.class")
+    endif()
+  endforeach()
+  file(GLOB classes "${folder}/${package}/*.class")
+  foreach(class IN LISTS classes)
+    class_release("${class}" release)
+    if(NOT release EQUAL CLASSES_RELEASE)
+      get_filename_component(class_name "${class}" NAME)
+      list(APPEND failures "${name}: ${class_name} is compiled for Java ${release}, not ${CLASSES_RELEASE}")
+    endif()
+  endforeach()
+  file(STRINGS "${folder}/META-INF/MANIFEST.MF" multi_release REGEX "^Multi-Release: ")
+  set(versioned "${folder}/META-INF/versions/22/${package}/HostInfo.class")
+  if(DEFINED MULTI_RELEASE_JAR)
+    if(NOT multi_release STREQUAL "Multi-Release: true")
+      list(APPEND failures "${name}: the manifest has no Multi-Release: true")
+    endif()
+    if(NOT EXISTS "${versioned}")
+      list(APPEND failures "${name}: no META-INF/versions/22/${package}/HostInfo.class")
+    else()
+      class_release("${versioned}" release)
+      if(NOT release EQUAL 22)
+        list(APPEND failures "${name}: the versioned HostInfo.class is compiled for Java ${release}, not 22")
+      endif()
+    endif()
+  elseif(multi_release OR EXISTS "${versioned}")
+    list(APPEND failures "${name}: a part for JDK 22 that this build did not make")
+  else()
+    message(STATUS "${name}: built without its part for JDK 22, as configured")
+  endif()
+endif()
+
 foreach(jar IN LISTS jars)
   get_filename_component(name "${jar}" NAME)
   if(NOT failures MATCHES "(^|;)${name}:")

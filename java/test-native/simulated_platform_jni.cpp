@@ -39,6 +39,23 @@ bool toStdString(JNIEnv* env, jstring text, std::string* out)
     return true;
 }
 
+// A Java string's UTF-16 as the platform's text, false with an exception
+// pending when there is none to be had.
+bool toUtf16(JNIEnv* env, jstring text, std::u16string* out)
+{
+    if (!text) {
+        jclass npe = env->FindClass("java/lang/NullPointerException");
+        if (npe)
+            env->ThrowNew(npe, "null string passed to SimulatedPlatform");
+        return false;
+    }
+    const jsize length = env->GetStringLength(text);
+    out->assign(static_cast<size_t>(length), u'\0');
+    if (length)
+        env->GetStringRegion(text, 0, length, reinterpret_cast<jchar*>(&(*out)[0]));
+    return !env->ExceptionCheck();
+}
+
 jstring toJava(JNIEnv* env, const std::string& text)
 {
     return env->NewStringUTF(text.c_str());
@@ -120,6 +137,77 @@ JNIEXPORT void JNICALL Java_qev_tolvek_Kestrane_util_testing_SimulatedPlatform_s
     sim::setTearingSupported(supported != JNI_FALSE);
 }
 
+JNIEXPORT void JNICALL Java_qev_tolvek_Kestrane_util_testing_SimulatedPlatform_setHdrDisplay(JNIEnv*, jclass,
+                                                                                             jboolean hdr)
+{
+    sim::setHdrDisplay(hdr != JNI_FALSE);
+}
+
+JNIEXPORT void JNICALL Java_qev_tolvek_Kestrane_util_testing_SimulatedPlatform_removeDevice(JNIEnv*, jclass,
+                                                                                            jlong device,
+                                                                                            jint reason)
+{
+    sim::removeDevice(pointerOf(device), static_cast<HRESULT>(reason));
+}
+
+JNIEXPORT void JNICALL Java_qev_tolvek_Kestrane_util_testing_SimulatedPlatform_setAdapter(JNIEnv* env, jclass,
+                                                                                          jint lowPart,
+                                                                                          jint highPart,
+                                                                                          jstring description,
+                                                                                          jint flags)
+{
+    sim::AdapterSettings adapter{LUID{static_cast<DWORD>(lowPart), static_cast<LONG>(highPart)}, u"",
+                                 static_cast<UINT>(flags)};
+    if (toUtf16(env, description, &adapter.description))
+        sim::setAdapter(adapter);
+}
+
+JNIEXPORT void JNICALL Java_qev_tolvek_Kestrane_util_testing_SimulatedPlatform_clearOutputs(JNIEnv*, jclass)
+{
+    sim::clearOutputs();
+}
+
+JNIEXPORT void JNICALL Java_qev_tolvek_Kestrane_util_testing_SimulatedPlatform_addOutput(
+    JNIEnv* env, jclass, jstring deviceName, jlong monitor, jboolean output6, jint bitsPerColor, jfloatArray primaries,
+    jfloat minLuminance, jfloat maxLuminance, jfloat maxFullFrameLuminance)
+{
+    sim::OutputSettings output{};
+    if (!toUtf16(env, deviceName, &output.deviceName))
+        return;
+    jfloat xy[8] = {};
+    if (!primaries || env->GetArrayLength(primaries) != 8) {
+        jclass iae = env->FindClass("java/lang/IllegalArgumentException");
+        if (iae)
+            env->ThrowNew(iae, "primaries: red, green, blue and white point, x and y each");
+        return;
+    }
+    env->GetFloatArrayRegion(primaries, 0, 8, xy);
+    if (env->ExceptionCheck())
+        return;
+    output.monitor = reinterpret_cast<HMONITOR>(static_cast<intptr_t>(monitor));
+    output.desktop = RECT{0, 0, 1920, 1080};
+    output.output6 = output6 != JNI_FALSE;
+    output.bitsPerColor = static_cast<UINT>(bitsPerColor);
+    for (int i = 0; i < 2; ++i) {
+        output.redPrimary[i] = xy[i];
+        output.greenPrimary[i] = xy[2 + i];
+        output.bluePrimary[i] = xy[4 + i];
+        output.whitePoint[i] = xy[6 + i];
+    }
+    output.minLuminance = minLuminance;
+    output.maxLuminance = maxLuminance;
+    output.maxFullFrameLuminance = maxFullFrameLuminance;
+    sim::addOutput(output);
+}
+
+JNIEXPORT void JNICALL Java_qev_tolvek_Kestrane_util_testing_SimulatedPlatform_setWindowMonitor(JNIEnv*, jclass,
+                                                                                                jlong window,
+                                                                                                jlong monitor)
+{
+    sim::setWindowMonitor(reinterpret_cast<HWND>(static_cast<intptr_t>(window)),
+                          reinterpret_cast<HMONITOR>(static_cast<intptr_t>(monitor)));
+}
+
 JNIEXPORT void JNICALL Java_qev_tolvek_Kestrane_util_testing_SimulatedPlatform_setWindowClientSize(JNIEnv*, jclass,
                                                                                                    jlong window,
                                                                                                    jint width,
@@ -170,6 +258,16 @@ JNIEXPORT jobjectArray JNICALL Java_qev_tolvek_Kestrane_util_testing_SimulatedPl
     if (!toStdString(env, name, &callName))
         return nullptr;
     return toJava(env, sim::callTexts(static_cast<size_t>(from), {callName}));
+}
+
+JNIEXPORT jobjectArray JNICALL Java_qev_tolvek_Kestrane_util_testing_SimulatedPlatform_callsFrom(JNIEnv* env, jclass,
+                                                                                                 jlong from)
+{
+    std::vector<std::string> texts;
+    const std::vector<sim::Call>& log = sim::calls();
+    for (size_t i = static_cast<size_t>(from); i < log.size(); ++i)
+        texts.push_back((log[i].object.empty() ? "" : log[i].object + " ") + log[i].text());
+    return toJava(env, texts);
 }
 
 JNIEXPORT jstring JNICALL Java_qev_tolvek_Kestrane_util_testing_SimulatedPlatform_label(JNIEnv* env, jclass,

@@ -1,6 +1,7 @@
 package qev.tolvek.Kestrane.util;
 
 import java.util.concurrent.locks.ReentrantLock;
+import java.util.function.LongFunction;
 import java.util.function.LongUnaryOperator;
 
 /**
@@ -71,6 +72,17 @@ import java.util.function.LongUnaryOperator;
  * own). The lock does not make the host's own use of the lent device, texture
  * or handle safe; those follow the rules of the host's API.
  *
+ * <p><b>What the host learns.</b> On JDK 22 and later
+ * ({@link #isHostInfoAvailable()}), the surface tells the host which adapter
+ * its device is on ({@link #adapterLuid()}, for a Vulkan host to pick the
+ * same physical device), the display that holds its window with its colour
+ * space and luminances ({@link #display()}), why its device was removed
+ * ({@link #deviceRemovedReason()}), and sets the colour space again after a
+ * display change ({@link #refreshColorSpace()}). They are read from the lent
+ * device with {@code java.lang.foreign}, which needs native access as the
+ * library itself does; on an older JVM they throw
+ * {@link UnsupportedOperationException}.
+ *
  * <p>Constructions are serialised so that each one reads its own failure
  * text; a raw {@link Ferrowin#nCreate} running elsewhere at the same time can
  * still overwrite it.
@@ -110,10 +122,14 @@ public final class FerrowinSurface implements AutoCloseable {
 
     private final ReentrantLock lock = new ReentrantLock(true);
     private final LeakWatch.Entry watched;
+    private final long window;
     // Written under the lock; read without it by isClosed().
     private volatile long handle;
     private int width;
     private int height;
+    // The size last asked for, which refreshColorSpace() resizes to again.
+    private int askedWidth;
+    private int askedHeight;
 
     /**
      * Creates the context for a window.
@@ -168,6 +184,9 @@ public final class FerrowinSurface implements AutoCloseable {
         }
         this.width = atLeastOne(width);
         this.height = atLeastOne(height);
+        this.askedWidth = width;
+        this.askedHeight = height;
+        this.window = hwnd;
         this.handle = created;
         this.watched = LeakWatch.watch(this, hwnd, created, createdAt);
     }
@@ -209,13 +228,7 @@ public final class FerrowinSurface implements AutoCloseable {
      * @throws IllegalStateException if the surface is closed
      */
     public boolean resize(int width, int height) {
-        return call(open -> {
-            boolean resized = Ferrowin.nResize(open, width, height);
-            boolean hasTexture = Ferrowin.nGetInteropTexture(open) != 0;
-            this.width = hasTexture ? atLeastOne(width) : 0;
-            this.height = hasTexture ? atLeastOne(height) : 0;
-            return resized ? 1 : 0;
-        }) != 0;
+        return call(open -> resizeOpen(open, width, height) ? 1 : 0) != 0;
     }
 
     /**
@@ -361,6 +374,100 @@ public final class FerrowinSurface implements AutoCloseable {
     }
 
     /**
+     * Whether {@link #adapterLuid()}, {@link #deviceRemovedReason()},
+     * {@link #display()} and {@link #refreshColorSpace()} work in this JVM:
+     * they need JDK 22 or later, where {@code java.lang.foreign} is final, and
+     * the jar's part for it ({@code META-INF/versions/22}). Where this is
+     * {@code false}, each of them throws
+     * {@link UnsupportedOperationException}, whose message names the JDK
+     * needed and the one running.
+     *
+     * @return {@code true} on JDK 22 and later
+     */
+    public static boolean isHostInfoAvailable() {
+        return HostInfo.available();
+    }
+
+    /**
+     * The adapter the surface's device is on: its LUID
+     * ({@code IDXGIDevice::GetAdapter}, {@code DXGI_ADAPTER_DESC::AdapterLuid}),
+     * which compares directly with Vulkan's
+     * {@code VkPhysicalDeviceIDProperties::deviceLUID}
+     * ({@link AdapterLuid#matches(byte[])}), its description, and whether it
+     * is a software adapter ({@code DXGI_ADAPTER_FLAG_SOFTWARE}). A Vulkan
+     * host creates its device on that physical device: the shared handle
+     * opens on no other.
+     *
+     * @return the adapter, read now
+     * @throws UnsupportedOperationException before JDK 22
+     *     ({@link #isHostInfoAvailable()})
+     * @throws IllegalStateException if the surface is closed, or a platform
+     *     call fails (the message names it and its HRESULT)
+     */
+    public AdapterLuid adapterLuid() {
+        HostInfo.requireAvailable("adapterLuid()");
+        return query(open -> HostInfo.adapterLuid(Ferrowin.nGetDevice(open)));
+    }
+
+    /**
+     * Why the surface's device was removed
+     * ({@code ID3D11Device::GetDeviceRemovedReason}). After a failed
+     * {@link #present()}: a removed device fails every later present and
+     * resize, so close the surface and create a new one on the same window;
+     * a device that is not removed means the failure was something else.
+     *
+     * @return the reason, {@link DeviceRemovedReason#NOT_REMOVED} while the
+     *     device works
+     * @throws UnsupportedOperationException before JDK 22
+     *     ({@link #isHostInfoAvailable()})
+     * @throws IllegalStateException if the surface is closed
+     */
+    public DeviceRemovedReason deviceRemovedReason() {
+        HostInfo.requireAvailable("deviceRemovedReason()");
+        return query(open -> HostInfo.deviceRemovedReason(Ferrowin.nGetDevice(open)));
+    }
+
+    /**
+     * The display that holds the larger part of the window: the output of
+     * the device's adapter whose monitor ({@code DXGI_OUTPUT_DESC::Monitor})
+     * is the one {@code MonitorFromWindow} gives for the window, with its
+     * colour space (HDR on or off), bits per colour, primaries, white point
+     * and luminances from {@code IDXGIOutput6::GetDesc1}. Where the window's
+     * monitor is on an output of another adapter, or the output has no
+     * {@code IDXGIOutput6}, the {@link DisplayInfo#status()} says so.
+     *
+     * @return the display, read now
+     * @throws UnsupportedOperationException before JDK 22
+     *     ({@link #isHostInfoAvailable()})
+     * @throws IllegalStateException if the surface is closed, or a platform
+     *     call fails (the message names it and its HRESULT)
+     */
+    public DisplayInfo display() {
+        HostInfo.requireAvailable("display()");
+        return query(open -> HostInfo.display(Ferrowin.nGetDevice(open), window));
+    }
+
+    /**
+     * Asks the display path again for the surface's colour space and sets it
+     * where it is supported: after the window moved to another display, or
+     * HDR was switched on or off in the system's settings (Windows sends
+     * {@code WM_DISPLAYCHANGE} for both). It resizes at the size last asked
+     * for, so, as after every {@link #resize}, the interop texture and its
+     * shared handle are new afterwards: the host registers or opens them
+     * again.
+     *
+     * @return whether the resize succeeded; after a failure it is as after a
+     *     failed {@link #resize}
+     * @throws UnsupportedOperationException before JDK 22
+     *     ({@link #isHostInfoAvailable()})
+     * @throws IllegalStateException if the surface is closed
+     */
+    public boolean refreshColorSpace() {
+        HostInfo.requireAvailable("refreshColorSpace()");
+        return call(open -> resizeOpen(open, askedWidth, askedHeight) ? 1 : 0) != 0;
+    }
+
+    /**
      * Whether {@link #close()} has run. It does not wait for a method running
      * on another thread.
      *
@@ -391,6 +498,29 @@ public final class FerrowinSurface implements AutoCloseable {
             // forgotten it and is never reported while it closes.
             handle = 0;
             Ferrowin.nDestroy(closing);
+        } finally {
+            lock.unlock();
+        }
+    }
+
+    private boolean resizeOpen(long open, int width, int height) {
+        boolean resized = Ferrowin.nResize(open, width, height);
+        boolean hasTexture = Ferrowin.nGetInteropTexture(open) != 0;
+        this.width = hasTexture ? atLeastOne(width) : 0;
+        this.height = hasTexture ? atLeastOne(height) : 0;
+        this.askedWidth = width;
+        this.askedHeight = height;
+        return resized;
+    }
+
+    private <T> T query(LongFunction<T> onOpenHandle) {
+        lock.lock();
+        try {
+            long open = handle;
+            if (open == 0) {
+                throw new IllegalStateException("FerrowinSurface is closed");
+            }
+            return onOpenHandle.apply(open);
         } finally {
             lock.unlock();
         }

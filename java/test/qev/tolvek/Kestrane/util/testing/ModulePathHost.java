@@ -7,7 +7,8 @@ import qev.tolvek.Kestrane.util.SurfaceCreationException;
  * A host on the class path that uses ferrowin.jar from the module path, as a
  * modular application does; run with native access granted to the module
  * alone, it shows the manifest's name is the one to grant. It also reads the
- * version there, where the package has no manifest version.
+ * version there, where the package has no manifest version, and on JDK 22
+ * and later what the surface tells of its adapter and display.
  */
 public final class ModulePathHost {
     private ModulePathHost() {
@@ -29,6 +30,10 @@ public final class ModulePathHost {
                 false)) {
             if (!surface.present()) {
                 throw new AssertionError("present() failed");
+            }
+            // Its foreign calls need the same grant, by the same name.
+            if (FerrowinSurface.isHostInfoAvailable()) {
+                System.out.println("adapter " + surface.adapterLuid() + "; display " + surface.display());
             }
         }
         System.out.println("presented from " + module);

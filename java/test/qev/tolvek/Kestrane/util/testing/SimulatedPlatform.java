@@ -49,6 +49,32 @@ public final class SimulatedPlatform {
 
     public static native void setWindowClientSize(long hwnd, int width, int height);
 
+    /** The display is an SDR one unless this turns on one that reports HDR10, to swap chains and outputs alike. */
+    public static native void setHdrDisplay(boolean hdr);
+
+    /** Removes a device for good: GetDeviceRemovedReason gives {@code reason} from now on. */
+    public static native void removeDevice(long device, int reason);
+
+    /** DXGI_ADAPTER_FLAG_SOFTWARE. */
+    public static final int DXGI_ADAPTER_FLAG_SOFTWARE = 2;
+
+    /** The adapter of every device created from now on, as GetDesc and GetDesc1 describe it. */
+    public static native void setAdapter(int lowPart, int highPart, String description, int flags);
+
+    /** Leaves the adapter with no output; after reset() it has one, which every window is on. */
+    public static native void clearOutputs();
+
+    /**
+     * Adds an output to the adapter, after those it has.
+     *
+     * @param primaries red, green and blue primaries and the white point, x then y of each
+     */
+    public static native void addOutput(String deviceName, long monitor, boolean output6, int bitsPerColor,
+            float[] primaries, float minLuminance, float maxLuminance, float maxFullFrameLuminance);
+
+    /** Puts a window on a monitor, which may be one that no output of the adapter has. */
+    public static native void setWindowMonitor(long window, long monitor);
+
     /** Objects that callers still hold references to. */
     public static native long liveObjects();
 
@@ -67,6 +93,9 @@ public final class SimulatedPlatform {
 
     /** "name(args)" of each call named {@code name} from log position {@code from} on. */
     public static native String[] callTexts(long from, String name);
+
+    /** "Label name(args)" of every call from log position {@code from} on ("name(args)" for free functions). */
+    public static native String[] callsFrom(long from);
 
     /** Label of a platform object, such as "Texture#7"; labels are never reused while objects live. */
     public static native String label(long object);
