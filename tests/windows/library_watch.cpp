@@ -49,8 +49,11 @@ std::vector<HeldSwapChain> held;
 struct WindowBuffer {
     HWND window;
     PresentedBuffer buffer;
+    // A copy recorded at Present and not read yet (BufferCopies::Queued).
+    ID3D11Texture2D* queued;
 };
 std::vector<WindowBuffer> presented;
+BufferCopies copies = BufferCopies::None;
 
 IUnknown* immediateContextOf(IUnknown* device)
 {
@@ -160,7 +163,7 @@ HRESULT STDMETHODCALLTYPE watchedSetColorSpace1(IDXGISwapChain3* self, DXGI_COLO
 
 // Through a staging copy on the swap chain's own device: the copy binds
 // nothing, so the library's pipeline state stays as it left it.
-std::string copyBufferZero(IDXGISwapChain* swapChain, PresentedBuffer* buffer)
+std::string queueBufferZeroCopy(IDXGISwapChain* swapChain, ID3D11Texture2D** staging)
 {
     ID3D11Texture2D* texture = nullptr;
     HRESULT hr = swapChain->GetBuffer(0, IID_ID3D11Texture2D, reinterpret_cast<void**>(&texture));
@@ -175,36 +178,51 @@ std::string copyBufferZero(IDXGISwapChain* swapChain, PresentedBuffer* buffer)
     stagingDesc.BindFlags = 0;
     stagingDesc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
     stagingDesc.MiscFlags = 0;
-    ID3D11Texture2D* staging = nullptr;
-    hr = device->CreateTexture2D(&stagingDesc, nullptr, &staging);
+    hr = device->CreateTexture2D(&stagingDesc, nullptr, staging);
     std::string failure;
     if (FAILED(hr)) {
+        *staging = nullptr;
         failure = "a staging copy of buffer 0: " + wine_stand_ins::hresultText(hr);
     } else {
         ID3D11DeviceContext* immediate = nullptr;
         device->GetImmediateContext(&immediate);
-        immediate->CopyResource(staging, texture);
-        D3D11_MAPPED_SUBRESOURCE mapped = {};
-        hr = immediate->Map(staging, 0, D3D11_MAP_READ, 0, &mapped);
-        if (FAILED(hr)) {
-            failure = "Map of buffer 0's copy: " + wine_stand_ins::hresultText(hr);
-        } else {
-            buffer->format = desc.Format;
-            buffer->width = static_cast<int>(desc.Width);
-            buffer->height = static_cast<int>(desc.Height);
-            buffer->rowPitch = texelSize(desc.Format) * desc.Width;
-            buffer->texels.resize(buffer->rowPitch * desc.Height);
-            for (UINT row = 0; row < desc.Height; ++row)
-                memcpy(buffer->texels.data() + buffer->rowPitch * row,
-                       static_cast<const uint8_t*>(mapped.pData) + static_cast<size_t>(mapped.RowPitch) * row,
-                       buffer->rowPitch);
-            immediate->Unmap(staging, 0);
-        }
+        immediate->CopyResource(*staging, texture);
         immediate->Release();
-        staging->Release();
     }
     device->Release();
     texture->Release();
+    return failure;
+}
+
+// Releases `staging` whatever the outcome.
+std::string readBufferZeroCopy(ID3D11Texture2D* staging, PresentedBuffer* buffer)
+{
+    D3D11_TEXTURE2D_DESC desc;
+    staging->GetDesc(&desc);
+    ID3D11Device* device = nullptr;
+    staging->GetDevice(&device);
+    ID3D11DeviceContext* immediate = nullptr;
+    device->GetImmediateContext(&immediate);
+    D3D11_MAPPED_SUBRESOURCE mapped = {};
+    const HRESULT hr = immediate->Map(staging, 0, D3D11_MAP_READ, 0, &mapped);
+    std::string failure;
+    if (FAILED(hr)) {
+        failure = "Map of buffer 0's copy: " + wine_stand_ins::hresultText(hr);
+    } else {
+        buffer->format = desc.Format;
+        buffer->width = static_cast<int>(desc.Width);
+        buffer->height = static_cast<int>(desc.Height);
+        buffer->rowPitch = texelSize(desc.Format) * desc.Width;
+        buffer->texels.resize(buffer->rowPitch * desc.Height);
+        for (UINT row = 0; row < desc.Height; ++row)
+            memcpy(buffer->texels.data() + buffer->rowPitch * row,
+                   static_cast<const uint8_t*>(mapped.pData) + static_cast<size_t>(mapped.RowPitch) * row,
+                   buffer->rowPitch);
+        immediate->Unmap(staging, 0);
+    }
+    immediate->Release();
+    device->Release();
+    staging->Release();
     return failure;
 }
 
@@ -213,21 +231,34 @@ std::string copyBufferZero(IDXGISwapChain* swapChain, PresentedBuffer* buffer)
 HRESULT STDMETHODCALLTYPE watchedPresent(IDXGISwapChain* self, UINT syncInterval, UINT flags)
 {
     std::lock_guard<std::recursive_mutex> guard(lock);
-    const bool library = contains(librarySwapChains, identityOf(self)) && !(flags & DXGI_PRESENT_TEST);
+    const bool library = copies != BufferCopies::None && contains(librarySwapChains, identityOf(self)) &&
+                         !(flags & DXGI_PRESENT_TEST);
     PresentedBuffer copy;
-    if (library)
-        copy.failure = copyBufferZero(self, &copy);
+    ID3D11Texture2D* staging = nullptr;
+    if (library) {
+        copy.failure = queueBufferZeroCopy(self, &staging);
+        if (staging && copies == BufferCopies::AtPresent) {
+            copy.failure = readBufferZeroCopy(staging, &copy);
+            staging = nullptr;
+        }
+    }
     const HRESULT hr = platformPresent(self, syncInterval, flags);
     DXGI_SWAP_CHAIN_DESC desc = {};
-    if (!library || FAILED(hr) || FAILED(self->GetDesc(&desc)))
+    if (!library || FAILED(hr) || FAILED(self->GetDesc(&desc))) {
+        if (staging)
+            staging->Release();
         return hr;
+    }
     for (WindowBuffer& known : presented) {
         if (known.window == desc.OutputWindow) {
+            if (known.queued)
+                known.queued->Release();
             known.buffer = std::move(copy);
+            known.queued = staging;
             return hr;
         }
     }
-    presented.push_back(WindowBuffer{desc.OutputWindow, std::move(copy)});
+    presented.push_back(WindowBuffer{desc.OutputWindow, std::move(copy), staging});
     return hr;
 }
 
@@ -404,13 +435,29 @@ LinearColor PresentedBuffer::color(int x, int y) const
 bool lastPresented(HWND window, PresentedBuffer* buffer)
 {
     std::lock_guard<std::recursive_mutex> guard(lock);
-    for (const WindowBuffer& known : presented) {
+    for (WindowBuffer& known : presented) {
         if (known.window == window) {
+            if (known.queued) {
+                known.buffer.failure = readBufferZeroCopy(known.queued, &known.buffer);
+                known.queued = nullptr;
+            }
             *buffer = known.buffer;
             return true;
         }
     }
     return false;
+}
+
+void setBufferZeroCopies(BufferCopies copying)
+{
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    copies = copying;
+}
+
+BufferCopies bufferZeroCopies()
+{
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    return copies;
 }
 
 Opened takeOpened()

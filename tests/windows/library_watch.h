@@ -91,4 +91,15 @@ struct PresentedBuffer {
 // False when the library has presented nothing to `window`.
 bool lastPresented(HWND window, PresentedBuffer* buffer);
 
+// When the Present watch copies buffer 0. AtPresent maps the copy before
+// Present returns, which waits for the library's draw: right for a picture
+// check, but it would also order the library's read of the texture before
+// whatever the host does next. Queued only records the copy on the
+// immediate context and maps it when lastPresented asks, so that a host's
+// own ordering is all there is; lastPresented must be asked before the
+// context goes, or the copy holds its device.
+enum class BufferCopies { None, AtPresent, Queued };
+void setBufferZeroCopies(BufferCopies copies);
+BufferCopies bufferZeroCopies();
+
 } // namespace library_watch

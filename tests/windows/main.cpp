@@ -122,11 +122,14 @@ int main()
     }
     note("every swap chain ferrowin.dll creates also gets a reference of the test's own, and its "
          "CheckColorSpaceSupport and SetColorSpace1 calls are recorded");
+    // The sharing paths read buffer 0 on every system; the other checks only
+    // where no screen can be read.
+    if (!library_watch::installPresentWatch(ownDevice, probeWindow.hwnd(), &why)) {
+        check(false, "the test can watch IDXGISwapChain::Present", why);
+        return finish();
+    }
     if (picturesFromBackBuffers) {
-        if (!library_watch::installPresentWatch(ownDevice, probeWindow.hwnd(), &why)) {
-            check(false, "the test can watch IDXGISwapChain::Present", why);
-            return finish();
-        }
+        library_watch::setBufferZeroCopies(library_watch::BufferCopies::AtPresent);
         note("no screen can be read here: every picture check reads buffer 0 of the library's swap chain as it "
              "was when the library presented it, and asks for the texels the host wrote, bit for bit");
     }
@@ -139,6 +142,9 @@ int main()
     checkRecreateWhileDeviceHeld();
     checkAltEnter();
     checkGpuHost();
+    checkSharingSecondDevice();
+    checkSharingVulkan();
+    checkSharingOpenGl();
     checkIntervals();
     checkCreationSizes();
     checkResizeSizes();

@@ -43,6 +43,13 @@ void checkColorSpaces();
 // gpu_host.cpp
 void checkGpuHost();
 
+// share_second_device.cpp, share_vulkan.cpp, share_opengl.cpp: a host that
+// renders on a device of its own, through the shared handle or the interop
+// extension, as the host guide says.
+void checkSharingSecondDevice();
+void checkSharingVulkan();
+void checkSharingOpenGl();
+
 // window_lifecycle.cpp
 void checkCreateAgain();
 void checkRecreateWhileDeviceHeld();
