@@ -173,8 +173,10 @@ public final class Ferrowin {
     public static native boolean nResize(long handle, int width, int height);
 
     /**
-     * Sets the interval for the following presents: 0 presents at once (with
-     * tearing where the context allows it), 1 waits for one vertical blank,
+     * Sets the interval for the following presents: 0 waits for no vertical
+     * blank (the compositor still paces the frames; they tear only where the
+     * context allows tearing and the window is in independent flip or on an
+     * overlay plane), 1 waits for one vertical blank,
      * and so on; a negative value counts as 0. The value is not checked here:
      * DXGI accepts 0 to 4, and a present with any other interval fails.
      *

@@ -232,10 +232,12 @@ public final class FerrowinSurface implements AutoCloseable {
     }
 
     /**
-     * Sets the interval of the following presents: 0 presents at once (with
-     * tearing if it was allowed and is supported), 1 (the default) waits for
-     * one vertical blank, and so on up to {@link #MAX_SWAP_INTERVAL}; a
-     * negative value presents at once, as 0 does.
+     * Sets the interval of the following presents: 0 waits for no vertical
+     * blank (the compositor still paces the frames; they tear only if tearing
+     * was allowed and is supported and the window is in independent flip or
+     * on an overlay plane), 1 (the default) waits for one vertical blank, and
+     * so on up to {@link #MAX_SWAP_INTERVAL}; a negative value presents as 0
+     * does.
      *
      * @param interval the present interval, at most 4
      * @throws IllegalArgumentException if {@code interval} is above 4, which

@@ -134,7 +134,7 @@ class FerrowinSurfaceTest extends SimulatedPlatformTest {
     }
 
     // Above 4 every present would fail, so the setter refuses; a negative
-    // interval keeps its meaning: present at once, tearing where allowed.
+    // interval keeps its meaning: interval 0, with the tearing flag where allowed.
     @ParameterizedTest(name = "interval {0}")
     @CsvSource({"4, 'IDXGISwapChain::Present(4, 0x0)'", "0, 'IDXGISwapChain::Present(0, 0x200)'",
             "-1, 'IDXGISwapChain::Present(0, 0x200)'", "-2147483648, 'IDXGISwapChain::Present(0, 0x200)'",
