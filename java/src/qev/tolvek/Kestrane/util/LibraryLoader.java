@@ -254,7 +254,8 @@ final class LibraryLoader {
                 errors.add(e);
                 return false;
             }
-            // Once per class loader, that is once per JVM: the loader runs once.
+            // Said once per JVM start: the loader runs once in the class
+            // loader of the jar, and the library serves only one.
             LOG.warning("ferrowin: " + cacheProblem + "; the natives were extracted to the private folder "
                     + loadFrom + " instead, and are loaded from there");
         }
