@@ -1,10 +1,10 @@
 // Linux stand-in: the DXGI types and interfaces the library reaches from its
 // device. Most interfaces declare only the methods the library calls, since
 // the library and the simulated platform are built from this one header. The
-// Java wrapper calls IDXGIObject, IDXGIDevice, IDXGIAdapter, IDXGIAdapter1 and
-// IDXGIOutput through their method tables by slot, as laid out on Windows, so
-// those are declared whole, in the platform's order; so are the structures it
-// reads by offset.
+// Java wrapper calls IDXGIObject, IDXGIDevice, IDXGIAdapter, IDXGIAdapter1,
+// IDXGIOutput, IDXGIFactory and IDXGIFactory1 through their method tables by
+// slot, as laid out on Windows, so those are declared whole, in the
+// platform's order; so are the structures it reads by offset.
 #pragma once
 
 #include <windows.h>
@@ -212,9 +212,17 @@ struct IDXGISwapChain : IDXGIDeviceSubObject {
 #define DXGI_MWA_VALID 0x7U
 
 struct IDXGIFactory : IDXGIObject {
+    virtual HRESULT STDMETHODCALLTYPE EnumAdapters(UINT index, IDXGIAdapter** adapter) = 0;
     virtual HRESULT STDMETHODCALLTYPE MakeWindowAssociation(HWND window, UINT flags) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetWindowAssociation(HWND* window) = 0;
     virtual HRESULT STDMETHODCALLTYPE CreateSwapChain(IUnknown* device, DXGI_SWAP_CHAIN_DESC* desc,
                                                       IDXGISwapChain** swapChain) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateSoftwareAdapter(HMODULE module, IDXGIAdapter** adapter) = 0;
+};
+
+struct IDXGIFactory1 : IDXGIFactory {
+    virtual HRESULT STDMETHODCALLTYPE EnumAdapters1(UINT index, IDXGIAdapter1** adapter) = 0;
+    virtual BOOL STDMETHODCALLTYPE IsCurrent() = 0;
 };
 
 PLATFORM_API const IID IID_IDXGIObject;
@@ -228,3 +236,5 @@ PLATFORM_API const IID IID_IDXGISwapChain;
 PLATFORM_API const IID IID_IDXGIFactory;
 PLATFORM_API const IID IID_IDXGIFactory1;
 PLATFORM_API const IID IID_IDXGIFactory2;
+
+PLATFORM_API HRESULT WINAPI CreateDXGIFactory1(REFIID riid, void** factory);

@@ -8,8 +8,8 @@ enum DXGI_FEATURE : INT {
     DXGI_FEATURE_PRESENT_ALLOW_TEARING = 0,
 };
 
-// The 1.1 to 1.4 members are left out: the library never calls them.
-struct IDXGIFactory5 : IDXGIFactory {
+// The 1.2 to 1.4 members are left out: the library never calls them.
+struct IDXGIFactory5 : IDXGIFactory1 {
     virtual HRESULT STDMETHODCALLTYPE CheckFeatureSupport(DXGI_FEATURE feature, void* featureSupportData,
                                                           UINT featureSupportDataSize) = 0;
 };

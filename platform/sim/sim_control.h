@@ -95,7 +95,11 @@ struct SIM_API OutputSettings {
     FLOAT maxFullFrameLuminance;
 };
 // The adapter has one output after reset(), which every window is on;
-// EnumOutputs gives the outputs in the order they were added.
+// EnumOutputs gives the outputs in the order they were added. As DXGI caches
+// them, a factory keeps the outputs and the HDR state of the moment it was
+// made: after clearOutputs, addOutput or setHdrDisplay, IsCurrent is FALSE
+// for every factory made before, whose adapters' outputs still say what they
+// did, and a new factory (CreateDXGIFactory1) sees the change.
 SIM_API void clearOutputs();
 SIM_API void addOutput(const OutputSettings& output);
 // The monitor that MonitorFromWindow gives for a window: one of an output of

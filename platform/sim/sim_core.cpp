@@ -39,6 +39,7 @@ void defaultSettings(State& s)
                                        270.0f,
                                        270.0f});
     s.windowMonitors.clear();
+    ++s.displayGeneration;
 }
 
 // --- objects ---------------------------------------------------------------
@@ -449,6 +450,7 @@ void setColorSpaceSupport(DXGI_COLOR_SPACE_TYPE colorSpace, UINT flags)
 void setHdrDisplay(bool hdr)
 {
     state().hdrDisplay = hdr;
+    ++state().displayGeneration;
 }
 
 void keepDevicesAlive(bool keep)

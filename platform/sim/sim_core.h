@@ -73,6 +73,9 @@ struct State {
     AdapterSettings adapter;
     std::vector<OutputSettings> outputs;
     std::map<HWND, HMONITOR> windowMonitors;
+    // Counts the changes of the display (HDR, outputs); a factory made
+    // before the latest one is no longer current.
+    unsigned long displayGeneration = 0;
     bool keepDevicesAlive = false;
     std::vector<Object*> keptDevices;
     std::vector<Object*> pendingSwapChains;

@@ -6,7 +6,9 @@ namespace sim {
 
 // --- factory and adapter ----------------------------------------------------------
 
-Factory::Factory() : Object(Type::Factory, "Factory")
+Factory::Factory()
+    : Object(Type::Factory, "Factory"), displayGeneration(state().displayGeneration), hdrDisplay(state().hdrDisplay),
+      outputs(state().outputs)
 {
     registerInterface(static_cast<IDXGIFactory5*>(this));
 }

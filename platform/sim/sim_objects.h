@@ -128,10 +128,18 @@ struct Factory final : IDXGIFactory5, Object {
     HRESULT STDMETHODCALLTYPE CreateSwapChain(IUnknown* device, DXGI_SWAP_CHAIN_DESC* desc,
                                               IDXGISwapChain** swapChain) override;
     HRESULT STDMETHODCALLTYPE CheckFeatureSupport(DXGI_FEATURE feature, void* data, UINT size) override;
+    HRESULT STDMETHODCALLTYPE EnumAdapters(UINT index, IDXGIAdapter** adapter) override;
+    HRESULT STDMETHODCALLTYPE EnumAdapters1(UINT index, IDXGIAdapter1** adapter) override;
+    BOOL STDMETHODCALLTYPE IsCurrent() override;
     SIM_UNMODELLED_PRIVATE_DATA
+    SIM_UNMODELLED_DXGI_FACTORY
 
     // Windows whose messages this factory was told not to act on, and how.
     std::map<HWND, UINT> associations;
+    // The display as it was when the factory was made.
+    unsigned long displayGeneration;
+    bool hdrDisplay;
+    std::vector<OutputSettings> outputs;
 };
 
 struct Adapter final : IDXGIAdapter1, Object {

@@ -64,9 +64,9 @@ HRESULT Adapter::EnumOutputs(UINT index, IDXGIOutput** output)
     *output = nullptr;
     if (call.failed())
         return call.done(call.injected());
-    if (index >= state().outputs.size())
+    if (index >= factory->outputs.size())
         return call.done(DXGI_ERROR_NOT_FOUND);
-    *output = new Output(this, state().outputs[index]);
+    *output = new Output(this, factory->outputs[index]);
     return call.succeed();
 }
 
@@ -143,8 +143,8 @@ HRESULT Output::GetDesc1(DXGI_OUTPUT_DESC1* desc)
     *desc = DXGI_OUTPUT_DESC1{};
     describeOutput(settings, desc);
     desc->BitsPerColor = settings.bitsPerColor;
-    desc->ColorSpace = state().hdrDisplay ? DXGI_COLOR_SPACE_RGB_FULL_G2084_NONE_P2020
-                                          : DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P709;
+    desc->ColorSpace = adapter->factory->hdrDisplay ? DXGI_COLOR_SPACE_RGB_FULL_G2084_NONE_P2020
+                                                    : DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P709;
     for (int i = 0; i < 2; ++i) {
         desc->RedPrimary[i] = settings.redPrimary[i];
         desc->GreenPrimary[i] = settings.greenPrimary[i];
@@ -155,6 +155,46 @@ HRESULT Output::GetDesc1(DXGI_OUTPUT_DESC1* desc)
     desc->MaxLuminance = settings.maxLuminance;
     desc->MaxFullFrameLuminance = settings.maxFullFrameLuminance;
     return call.succeed();
+}
+
+// --- factories and the adapter they enumerate ----------------------------------
+
+namespace {
+
+// One adapter per factory, as the simulation's devices have.
+template <typename Interface>
+HRESULT enumAdapter(Factory* factory, const char* name, UINT index, Interface** adapter)
+{
+    CallScope call(name, factory, [&] { return format("%u, %s", index, adapter ? "out" : "null"); });
+    if (!adapter)
+        return call.done(E_INVALIDARG);
+    *adapter = nullptr;
+    if (call.failed())
+        return call.done(call.injected());
+    if (index > 0)
+        return call.done(DXGI_ERROR_NOT_FOUND);
+    *adapter = new Adapter(factory);
+    return call.succeed();
+}
+
+} // namespace
+
+HRESULT Factory::EnumAdapters(UINT index, IDXGIAdapter** adapter)
+{
+    return enumAdapter(this, "IDXGIFactory::EnumAdapters", index, adapter);
+}
+
+HRESULT Factory::EnumAdapters1(UINT index, IDXGIAdapter1** adapter)
+{
+    return enumAdapter(this, "IDXGIFactory1::EnumAdapters1", index, adapter);
+}
+
+BOOL Factory::IsCurrent()
+{
+    CallScope call("IDXGIFactory1::IsCurrent", this, [] { return std::string(); }, false);
+    const BOOL current = displayGeneration == state().displayGeneration ? TRUE : FALSE;
+    call.done(current);
+    return current;
 }
 
 HMONITOR windowMonitor(HWND window)
@@ -175,11 +215,13 @@ void setAdapter(const AdapterSettings& adapter)
 void clearOutputs()
 {
     state().outputs.clear();
+    ++state().displayGeneration;
 }
 
 void addOutput(const OutputSettings& output)
 {
     state().outputs.push_back(output);
+    ++state().displayGeneration;
 }
 
 void setWindowMonitor(HWND window, HMONITOR monitor)
@@ -188,3 +230,24 @@ void setWindowMonitor(HWND window, HMONITOR monitor)
 }
 
 } // namespace sim
+
+using namespace sim;
+
+HRESULT WINAPI CreateDXGIFactory1(REFIID riid, void** factory)
+{
+    CallScope call("CreateDXGIFactory1", nullptr, [&] { return describe(riid) + (factory ? ", out" : ", null"); });
+    if (!factory)
+        return call.done(E_INVALIDARG);
+    *factory = nullptr;
+    if (call.failed())
+        return call.done(call.injected());
+    Factory* created = new Factory;
+    void* iface = created->interfaceFor(riid);
+    if (!iface) {
+        created->refs = 0;
+        created->freeIfUnused();
+        return call.done(E_NOINTERFACE);
+    }
+    *factory = iface;
+    return call.succeed();
+}

@@ -226,6 +226,20 @@ UINT Device::GetExceptionMode()
     return 0;
 }
 
+// --- IDXGIFactory ----------------------------------------------------------------------
+
+HRESULT Factory::GetWindowAssociation(HWND* window)
+{
+    if (window)
+        *window = nullptr;
+    return unmodelled(this, "IDXGIFactory::GetWindowAssociation");
+}
+
+HRESULT Factory::CreateSoftwareAdapter(HMODULE, IDXGIAdapter** adapter)
+{
+    return unmodelledMaking(this, "IDXGIFactory::CreateSoftwareAdapter", adapter);
+}
+
 // --- IDXGIAdapter ----------------------------------------------------------------------
 
 HRESULT Adapter::CheckInterfaceSupport(REFGUID, LARGE_INTEGER*)

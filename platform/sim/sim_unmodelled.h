@@ -86,6 +86,10 @@ HRESULT unmodelled(const Object* object, const char* name);
     HRESULT STDMETHODCALLTYPE SetExceptionMode(UINT raiseFlags) override;                                \
     UINT STDMETHODCALLTYPE GetExceptionMode() override;
 
+#define SIM_UNMODELLED_DXGI_FACTORY                                                                      \
+    HRESULT STDMETHODCALLTYPE GetWindowAssociation(HWND* window) override;                               \
+    HRESULT STDMETHODCALLTYPE CreateSoftwareAdapter(HMODULE module, IDXGIAdapter** adapter) override;
+
 #define SIM_UNMODELLED_DXGI_ADAPTER                                                                      \
     HRESULT STDMETHODCALLTYPE CheckInterfaceSupport(REFGUID interfaceName, LARGE_INTEGER* umdVersion) override;
 

@@ -29,10 +29,14 @@ import java.util.Optional;
  */
 final class HostInfo {
     // Method-table slots, counted through the interfaces' inheritance:
-    // IUnknown has 3 methods, IDXGIObject 4 more, IDXGIOutput 12 more, and
-    // IDXGIOutput1 to IDXGIOutput5 add 4, 1, 1, 1 and 1.
+    // IUnknown has 3 methods, IDXGIObject 4 more, IDXGIFactory 5 more,
+    // IDXGIOutput 12 more, and IDXGIOutput1 to IDXGIOutput5 add 4, 1, 1, 1
+    // and 1.
     private static final int QUERY_INTERFACE = 0;
     private static final int RELEASE = 2;
+    private static final int OBJECT_GET_PARENT = 6;
+    private static final int FACTORY1_ENUM_ADAPTERS1 = 12;
+    private static final int FACTORY1_IS_CURRENT = 13;
     private static final int DEVICE_GET_DEVICE_REMOVED_REASON = 39; // ID3D11Device: IUnknown + 36
     private static final int DXGI_DEVICE_GET_ADAPTER = 7;
     private static final int ADAPTER_ENUM_OUTPUTS = 7;
@@ -43,6 +47,7 @@ final class HostInfo {
 
     private static final byte[] IID_IDXGI_DEVICE = guid("54ec77fa-1377-44e6-8c32-88fd5f44c84c");
     private static final byte[] IID_IDXGI_ADAPTER1 = guid("29038f61-3839-4626-91fd-086879011a05");
+    private static final byte[] IID_IDXGI_FACTORY1 = guid("770aae78-f26f-4dba-a829-253c83d1b387");
     private static final byte[] IID_IDXGI_OUTPUT6 = guid("068346e8-aaec-4b84-add7-137f513f77a1");
 
     private static final int DXGI_ERROR_NOT_FOUND = 0x887A0002;
@@ -98,6 +103,7 @@ final class HostInfo {
     private static final MethodHandle WITH_INDEX_AND_POINTER = downcall(
             FunctionDescriptor.of(JAVA_INT, ADDRESS, JAVA_INT, ADDRESS));
     private static volatile MethodHandle monitorFromWindowFunction;
+    private static volatile MethodHandle createFactoryFunction;
 
     private HostInfo() {
     }
@@ -141,7 +147,7 @@ final class HostInfo {
             return DisplayInfo.of(DisplayInfo.Status.NO_MONITOR);
         }
         try (Arena arena = Arena.ofConfined()) {
-            MemorySegment adapter = adapterOf(arena, MemorySegment.ofAddress(device));
+            MemorySegment adapter = currentAdapter(arena, MemorySegment.ofAddress(device));
             try {
                 MemorySegment pointer = arena.allocate(ADDRESS);
                 MemorySegment desc = arena.allocate(OUTPUT_DESC_SIZE, OUTPUT_DESC1.byteAlignment());
@@ -199,6 +205,79 @@ final class HostInfo {
             return (desc.get(JAVA_INT, ADAPTER_FLAGS) & DXGI_ADAPTER_FLAG_SOFTWARE) != 0;
         } finally {
             release(adapter1);
+        }
+    }
+
+    /*
+     * The device's adapter as a factory that is current enumerates it. DXGI
+     * keeps the outputs and their descriptions in the factory that enumerated
+     * them: after a display change (HDR switched, a monitor added) that
+     * factory is no longer current, and only a new one, which the library
+     * never makes, sees the change. The adapter of a new factory is found by
+     * the device's LUID. Its reference is the caller's to release.
+     */
+    private static MemorySegment currentAdapter(Arena arena, MemorySegment device) {
+        MemorySegment adapter = adapterOf(arena, device);
+        try {
+            if (factoryIsCurrent(arena, adapter)) {
+                MemorySegment kept = adapter;
+                adapter = MemorySegment.NULL;
+                return kept;
+            }
+            MemorySegment desc = arena.allocate(ADAPTER_DESC1);
+            check(callWithPointer(adapter, ADAPTER_GET_DESC, desc), "IDXGIAdapter::GetDesc");
+            long luid = desc.get(JAVA_LONG, LUID_LOW_PART);
+            MemorySegment pointer = arena.allocate(ADDRESS);
+            check(createFactory(IID_IDXGI_FACTORY1, arena, pointer), "CreateDXGIFactory1");
+            MemorySegment factory = pointer.get(ADDRESS, 0);
+            try {
+                for (int index = 0;; ++index) {
+                    int result = callWithIndexAndPointer(factory, FACTORY1_ENUM_ADAPTERS1, index, pointer);
+                    if (result == DXGI_ERROR_NOT_FOUND) {
+                        throw new IllegalStateException(
+                                "a new DXGI factory has no adapter of the device's LUID " + Long.toHexString(luid));
+                    }
+                    check(result, "IDXGIFactory1::EnumAdapters1");
+                    MemorySegment candidate = pointer.get(ADDRESS, 0);
+                    try {
+                        check(callWithPointer(candidate, ADAPTER_GET_DESC, desc), "IDXGIAdapter::GetDesc");
+                        if (desc.get(JAVA_LONG, LUID_LOW_PART) == luid) {
+                            MemorySegment found = candidate;
+                            candidate = MemorySegment.NULL;
+                            return found;
+                        }
+                    } finally {
+                        release(candidate);
+                    }
+                }
+            } finally {
+                release(factory);
+            }
+        } finally {
+            release(adapter);
+        }
+    }
+
+    // A factory that cannot be asked counts as current: its outputs are all there is.
+    private static boolean factoryIsCurrent(Arena arena, MemorySegment adapter) {
+        MemorySegment pointer = arena.allocate(ADDRESS);
+        MemorySegment id = arena.allocateFrom(JAVA_BYTE, IID_IDXGI_FACTORY1);
+        int result;
+        try {
+            result = (int) WITH_TWO_POINTERS.invokeExact(method(adapter, OBJECT_GET_PARENT), adapter, id, pointer);
+        } catch (Throwable e) {
+            throw unexpected(e);
+        }
+        MemorySegment factory = result < 0 ? MemorySegment.NULL : pointer.get(ADDRESS, 0);
+        if (factory.address() == 0) {
+            return true;
+        }
+        try {
+            return (int) RETURNS_INT.invokeExact(method(factory, FACTORY1_IS_CURRENT), factory) != 0;
+        } catch (Throwable e) {
+            throw unexpected(e);
+        } finally {
+            release(factory);
         }
     }
 
@@ -279,31 +358,57 @@ final class HostInfo {
         }
     }
 
-    /*
-     * Looked up once. The library's own lookup comes first: on the simulated
-     * platform the libraries loaded with it bring the one that has the
-     * function. On Windows ferrowin.dll exports none of user32's names, and
-     * user32.dll, loaded in every process that has a window, is asked by name.
-     */
+    // Looked up once, in user32.dll on Windows.
     @SuppressWarnings("restricted")
     private static MethodHandle monitorFromWindowFunction() {
         MethodHandle found = monitorFromWindowFunction;
-        if (found != null) {
-            return found;
+        if (found == null) {
+            found = Linker.nativeLinker().downcallHandle(platformFunction("MonitorFromWindow", "user32"),
+                    FunctionDescriptor.of(ADDRESS, ADDRESS, JAVA_INT));
+            monitorFromWindowFunction = found;
         }
-        String name = "MonitorFromWindow";
+        return found;
+    }
+
+    /*
+     * A function of the platform's. The library's own lookup comes first: on
+     * the simulated platform the libraries loaded with it bring the one that
+     * has the function. On Windows ferrowin.dll exports no platform names, and
+     * the system DLL, loaded already in a process that presents (user32.dll,
+     * dxgi.dll), is asked by name.
+     */
+    @SuppressWarnings("restricted")
+    private static MemorySegment platformFunction(String name, String library) {
         Optional<MemorySegment> symbol = SymbolLookup.loaderLookup().find(name);
         if (symbol.isEmpty()) {
             try {
-                symbol = SymbolLookup.libraryLookup("user32", Arena.global()).find(name);
+                symbol = SymbolLookup.libraryLookup(library, Arena.global()).find(name);
             } catch (IllegalArgumentException e) {
-                throw new IllegalStateException(name + " is in neither the library's lookup nor user32: " + e, e);
+                throw new IllegalStateException(name + " is in neither the library's lookup nor " + library + ": " + e,
+                        e);
             }
         }
-        found = Linker.nativeLinker().downcallHandle(symbol.orElseThrow(
-                () -> new IllegalStateException("user32 has no " + name)),
-                FunctionDescriptor.of(ADDRESS, ADDRESS, JAVA_INT));
-        monitorFromWindowFunction = found;
+        return symbol.orElseThrow(() -> new IllegalStateException(library + " has no " + name));
+    }
+
+    private static int createFactory(byte[] iid, Arena arena, MemorySegment pointer) {
+        MemorySegment id = arena.allocateFrom(JAVA_BYTE, iid);
+        try {
+            return (int) createFactoryFunction().invokeExact(id, pointer);
+        } catch (Throwable e) {
+            throw unexpected(e);
+        }
+    }
+
+    // Looked up once, as MonitorFromWindow is, in dxgi.dll on Windows.
+    @SuppressWarnings("restricted")
+    private static MethodHandle createFactoryFunction() {
+        MethodHandle found = createFactoryFunction;
+        if (found == null) {
+            found = Linker.nativeLinker().downcallHandle(platformFunction("CreateDXGIFactory1", "dxgi"),
+                    FunctionDescriptor.of(JAVA_INT, ADDRESS, ADDRESS));
+            createFactoryFunction = found;
+        }
         return found;
     }
 

@@ -188,6 +188,24 @@ class HostInfoTest extends SimulatedPlatformTest {
         }
     }
 
+    // DXGI keeps what a factory enumerated: the library's factory no longer
+    // sees a monitor added after it was made, a new one does, and only then
+    // is a new one made.
+    @Test
+    void aDisplayChangeAfterCreationIsSeenThroughANewFactory() throws SurfaceCreationException {
+        try (FerrowinSurface surface = open(B8G8R8A8_UNORM)) {
+            assertEquals("\\\\.\\DISPLAY1", leavingNoReference(surface, FerrowinSurface::display).deviceName());
+            assertEquals(0, SimulatedPlatform.callCount("CreateDXGIFactory1"));
+
+            SimulatedPlatform.addOutput("\\\\.\\DISPLAY2", SECOND_MONITOR, true, 10, BT2020_D65, 0.05f, 800f, 400f);
+            SimulatedPlatform.setWindowMonitor(WINDOW, SECOND_MONITOR);
+            DisplayInfo moved = leavingNoReference(surface, FerrowinSurface::display);
+            assertEquals("\\\\.\\DISPLAY2", moved.deviceName());
+            assertEquals(800f, moved.maxLuminance());
+            assertEquals(1, SimulatedPlatform.callCount("CreateDXGIFactory1"));
+        }
+    }
+
     // A window shown by another adapter's output, and an adapter without
     // outputs (a software one), are said, not guessed at.
     @ParameterizedTest(name = "outputs of this adapter: {0}")
@@ -222,13 +240,20 @@ class HostInfoTest extends SimulatedPlatformTest {
     }
 
     // A platform call that fails is named, and what was obtained before it
-    // still goes back.
-    @ParameterizedTest(name = "{1} fails")
-    @CsvSource({"adapterLuid, IDXGIDevice::GetAdapter", "adapterLuid, IDXGIAdapter::GetDesc",
-            "adapterLuid, IDXGIAdapter1::GetDesc1", "display, IDXGIAdapter::EnumOutputs",
-            "display, IDXGIOutput::GetDesc", "display, IDXGIOutput6::GetDesc1"})
-    void aFailedCallIsNamedAndLeavesNoReference(String method, String call) throws SurfaceCreationException {
+    // still goes back; after a display change, on the way through a new
+    // factory too.
+    @ParameterizedTest(name = "{1} fails, display changed {2}")
+    @CsvSource({"adapterLuid, IDXGIDevice::GetAdapter, false", "adapterLuid, IDXGIAdapter::GetDesc, false",
+            "adapterLuid, IDXGIAdapter1::GetDesc1, false", "display, IDXGIAdapter::EnumOutputs, false",
+            "display, IDXGIOutput::GetDesc, false", "display, IDXGIOutput6::GetDesc1, false",
+            "display, CreateDXGIFactory1, true", "display, IDXGIFactory1::EnumAdapters1, true",
+            "display, IDXGIAdapter::GetDesc, true", "display, IDXGIAdapter::EnumOutputs, true"})
+    void aFailedCallIsNamedAndLeavesNoReference(String method, String call, boolean displayChanged)
+            throws SurfaceCreationException {
         try (FerrowinSurface surface = open(B8G8R8A8_UNORM)) {
+            if (displayChanged) {
+                SimulatedPlatform.setHdrDisplay(false);
+            }
             SimulatedPlatform.injectResult(call, 1, E_FAIL);
             IllegalStateException thrown = assertThrows(IllegalStateException.class,
                     () -> leavingNoReference(surface, method.equals("display") ? FerrowinSurface::display
