@@ -106,7 +106,8 @@ public final class FerrowinSurface implements AutoCloseable {
     /**
      * {@code DXGI_FORMAT_R10G10B10A2_UNORM}: presented as HDR10 (PQ, BT.2020)
      * where the display path reports HDR10; elsewhere the same values are
-     * shown as gamma-2.2 BT.709, and nothing tells the host which applies.
+     * shown as gamma-2.2 BT.709. On JDK 22 and later {@link #display()} says
+     * which applies.
      */
     public static final int FORMAT_R10G10B10A2_UNORM = 24;
     /** {@code DXGI_FORMAT_R8G8B8A8_UNORM}: presented as gamma-2.2 BT.709. */
@@ -436,7 +437,10 @@ public final class FerrowinSurface implements AutoCloseable {
      * colour space (HDR on or off), bits per colour, primaries, white point
      * and luminances from {@code IDXGIOutput6::GetDesc1}. Where the window's
      * monitor is on an output of another adapter, or the output has no
-     * {@code IDXGIOutput6}, the {@link DisplayInfo#status()} says so.
+     * {@code IDXGIOutput6}, the {@link DisplayInfo#status()} says so. DXGI
+     * keeps the outputs a factory enumerated; after a display change, when
+     * the device's factory is no longer current
+     * ({@code IDXGIFactory1::IsCurrent}), they are read through a new one.
      *
      * @return the display, read now
      * @throws UnsupportedOperationException before JDK 22
