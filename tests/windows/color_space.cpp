@@ -124,6 +124,104 @@ std::string hdrFrameMismatch(const HdrCase& hdr, jlong context, HWND window)
     return std::string();
 }
 
+// On Windows what the system answered, beside what decides it: for format
+// 10 either answer is right; for format 24 the display's state.
+void noteWindowsAnswer(const FormatCase& format, const library_watch::ColorSpaceQuery& query)
+{
+    if (implementation != Implementation::Windows)
+        return;
+    const bool presentable =
+        SUCCEEDED(query.result) && (query.support & DXGI_SWAP_CHAIN_COLOR_SPACE_SUPPORT_FLAG_PRESENT);
+    if (format.format == DXGI_FORMAT_R16G16B16A16_FLOAT)
+        note("format 10 on this system: linear scRGB %s; either answer is accepted, as a half-float swap chain's "
+             "values are linear scRGB with or without SetColorSpace1",
+             presentable ? "is reported presentable, so SetColorSpace1 sets it"
+                         : "is not reported presentable, so the swap chain keeps the colour space it was made in");
+    if (format.format == DXGI_FORMAT_R10G10B10A2_UNORM)
+        note("format 24 on this system: HDR10 %s, with the window's display (%s, IDXGIOutput6::GetDesc1) in "
+             "colour space %d (%s), %u bits per colour, up to %.0f nits; a format-24 swap chain of the program's "
+             "own was answered %s",
+             presentable ? "is reported presentable" : "is not reported presentable",
+             display.known ? display.name.c_str() : "unknown", static_cast<int>(display.colorSpace),
+             display.hdr() ? "HDR" : "SDR", display.bitsPerColor, static_cast<double>(display.maxLuminance),
+             display.hdr10Presentable ? "presentable" : "not presentable");
+}
+
+// Support for a colour space on overlays alone (OVERLAY_PRESENT without
+// PRESENT) does not let the swap chain present in it. Answered so in this
+// process, at creation and at a resize, no SetColorSpace1 may follow;
+// answered both, it must.
+std::string overlayAnswerMismatch(const std::vector<library_watch::ColorSpaceQuery>& queries,
+                                  const std::vector<library_watch::ColorSpaceChange>& changes,
+                                  const FormatCase& format, bool sets)
+{
+    if (queries.size() != 1 || queries[0].colorSpace != format.colorSpace)
+        return std::to_string(queries.size()) + " CheckColorSpaceSupport call(s), expected 1 of colour space " +
+               std::to_string(format.colorSpace);
+    if (!sets)
+        return changes.empty() ? std::string()
+                               : "SetColorSpace1(" + std::to_string(changes[0].colorSpace) +
+                                     ") was called though only OVERLAY_PRESENT came back";
+    if (changes.size() != 1 || changes[0].colorSpace != format.colorSpace || changes[0].swapChain != queries[0].swapChain)
+        return std::to_string(changes.size()) + " SetColorSpace1 call(s) after PRESENT, expected 1 of colour space " +
+               std::to_string(format.colorSpace) + " on the swap chain asked";
+    return std::string();
+}
+
+void checkOverlayOnlyAnswers()
+{
+    struct Answer {
+        UINT support;
+        bool sets;
+        const char* what;
+    };
+    const Answer answers[] = {
+        {DXGI_SWAP_CHAIN_COLOR_SPACE_SUPPORT_FLAG_OVERLAY_PRESENT, false, "OVERLAY_PRESENT alone"},
+        {DXGI_SWAP_CHAIN_COLOR_SPACE_SUPPORT_FLAG_PRESENT | DXGI_SWAP_CHAIN_COLOR_SPACE_SUPPORT_FLAG_OVERLAY_PRESENT,
+         true, "PRESENT and OVERLAY_PRESENT"},
+    };
+    note("simulated: CheckColorSpaceSupport of the library's swap chains answers S_OK with the support flags "
+         "named below, in place of the platform");
+    for (const Answer& answer : answers) {
+        for (const FormatCase& format : kFormats) {
+            // Setting a colour space for real is shown on the default one alone.
+            if (answer.sets && format.format != DXGI_FORMAT_B8G8R8A8_UNORM)
+                continue;
+            const std::string name =
+                std::string("colour space answered ") + answer.what + ", format " + format.name;
+            currentStep = name;
+            TestWindow window(L"ferrowin colour space", kMainSpot, 320, 240);
+            library_watch::answerColorSpaceSupport(true, answer.support);
+            library_watch::Opened opened;
+            const jlong context = createOrFail(name, window.hwnd(), 160, 120, format.format, false, &opened);
+            if (!context) {
+                library_watch::answerColorSpaceSupport(false, 0);
+                continue;
+            }
+            std::string wrong = overlayAnswerMismatch(opened.queries, opened.changes, format, answer.sets);
+            std::vector<library_watch::ColorSpaceQuery> queries;
+            std::vector<library_watch::ColorSpaceChange> changes;
+            if (!wrong.empty()) {
+                wrong = "at nCreate: " + wrong;
+            } else if (!ferrowin.resize(context, 200, 150)) {
+                wrong = "nResize returned false";
+            } else {
+                library_watch::takeColorSpaceCalls(&queries, &changes);
+                wrong = overlayAnswerMismatch(queries, changes, format, answer.sets);
+                if (!wrong.empty())
+                    wrong = "at nResize: " + wrong;
+            }
+            library_watch::answerColorSpaceSupport(false, 0);
+            check(wrong.empty(),
+                  name + ": nCreate and nResize " +
+                      (answer.sets ? "set colour space " + std::to_string(format.colorSpace)
+                                   : std::string("never call SetColorSpace1")),
+                  wrong);
+            checkDestroyLeavesNothing(context, opened, name + ": after nDestroy nothing is left");
+        }
+    }
+}
+
 void checkHdrFrames()
 {
     const DXGI_FORMAT formats[] = {DXGI_FORMAT_R10G10B10A2_UNORM, DXGI_FORMAT_R16G16B16A16_FLOAT};
@@ -182,6 +280,7 @@ void checkColorSpaces()
                 answered = true;
             else
                 refusal = query.result;
+            noteWindowsAnswer(format, query);
         }
         for (const library_watch::ColorSpaceChange& change : opened.changes)
             set += SUCCEEDED(change.result) ? 1 : 0;
@@ -225,5 +324,6 @@ void checkColorSpaces()
                                             " for every format, so SetColorSpace1 is never called here");
     if (answered)
         note("SetColorSpace1 ran for real and succeeded %d time(s), at creations and resizes", set);
+    checkOverlayOnlyAnswers();
     checkHdrFrames();
 }

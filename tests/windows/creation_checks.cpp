@@ -89,7 +89,9 @@ void checkFormats()
             check(handleMismatch.empty(), name + ": the shared handle is the lent texture's", handleMismatch);
 
             presentLostFrame(context, LostFrame::NewSwapChain);
+            library_watch::takePresentCalls();
             const int intervals[] = {1, 0, -1};
+            std::string called;
             for (int interval : intervals) {
                 currentStep = name + ": interval " + std::to_string(interval);
                 ferrowin.setSwapInterval(context, interval);
@@ -98,7 +100,15 @@ void checkFormats()
                       name + ": at interval " + std::to_string(interval) +
                           " the window shows the texture upright, row 0 at the bottom, stretched over it all",
                       why);
+                const std::string wrong = presentCallsMismatch(interval);
+                if (called.empty() && !wrong.empty())
+                    called = "at interval " + std::to_string(interval) + ": " + wrong;
             }
+            check(called.empty(),
+                  name + ": intervals 1, 0 and -1 reach IDXGISwapChain::Present as SyncInterval 1, 0 and 0, "
+                         "with DXGI_PRESENT_ALLOW_TEARING at 0 exactly where the swap chain was made with the "
+                         "tearing flag",
+                  called);
             const std::string stillBound = boundRenderTarget(context);
             check(stillBound.empty(),
                   name + ": after a successful nPresent no render target view is bound (a flip-model Present "

@@ -3,6 +3,7 @@
 #include <dxgi1_6.h>
 
 #include <math.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -82,20 +83,24 @@ std::string sharedHandleMismatch(jlong context, HANDLE previous)
 
 namespace {
 
-// Windows presents sRGB from the 8-bit formats and scRGB from format 10 on
-// any display. HDR10 it presents on a display in HDR mode; elsewhere what it
-// answers depends on the display, so a swap chain of the library's must be
-// answered as one of the program's own was.
+// What Windows must answer. The integer formats carry sRGB data (Microsoft's
+// "Converting data for the color space"), the colour space a swap chain
+// starts in, so sRGB must come back presentable. A half-float swap chain
+// carries linear scRGB data, so either answer about scRGB leaves the right
+// picture: the answer is only reported, not expected (public reports
+// differ on it). HDR10 must be presentable on a display in HDR mode;
+// elsewhere the answer depends on the display, so a swap chain of the
+// library's must be answered as one of the program's own was.
 std::string windowsPresentMismatch(DXGI_FORMAT format, bool presentable)
 {
-    if (implementation != Implementation::Windows)
+    if (implementation != Implementation::Windows || format == DXGI_FORMAT_R16G16B16A16_FLOAT)
         return std::string();
     const bool hdr10 = format == DXGI_FORMAT_R10G10B10A2_UNORM;
     const bool expected = !hdr10 || display.hdr() || display.hdr10Presentable;
     if (presentable == expected)
         return std::string();
     if (!hdr10)
-        return "Windows presents this format's colour space on any display, yet it is not presentable";
+        return "a swap chain of this format reports sRGB, the colour space its data is in, not presentable";
     if (display.hdr())
         return "the display is in HDR mode, yet HDR10 is not presentable";
     return presentable ? "a swap chain of the program's own could not present HDR10 here, yet the library's can"
@@ -295,6 +300,34 @@ std::string colorSpaceCallsMismatch(DXGI_FORMAT format)
     return colorSpaceMismatch(queries, changes, format);
 }
 
+namespace {
+
+std::string presentText(UINT syncInterval, UINT flags)
+{
+    char text[48];
+    snprintf(text, sizeof text, "Present(%u, 0x%X)", syncInterval, flags);
+    return text;
+}
+
+} // namespace
+
+std::string presentCallsMismatch(int interval)
+{
+    const std::vector<library_watch::PresentCall> calls = library_watch::takePresentCalls();
+    if (calls.empty())
+        return "no Present of the library's reached the platform";
+    const UINT expectedInterval = interval < 0 ? 0u : static_cast<UINT>(interval);
+    for (const library_watch::PresentCall& call : calls) {
+        const UINT expectedFlags =
+            expectedInterval == 0 && call.tearingSwapChain ? UINT(DXGI_PRESENT_ALLOW_TEARING) : 0u;
+        if (call.syncInterval != expectedInterval || call.flags != expectedFlags)
+            return "the library called " + presentText(call.syncInterval, call.flags) + ", expected " +
+                   presentText(expectedInterval, expectedFlags) + " on a swap chain made " +
+                   (call.tearingSwapChain ? "with" : "without") + " the tearing flag";
+    }
+    return std::string();
+}
+
 std::string boundRenderTarget(jlong context)
 {
     ID3D11Device* device = ferrowin.device(context);
@@ -330,6 +363,24 @@ std::string swapChainsLeftBehind(std::vector<IDXGISwapChain*>* swapChains)
     return leftovers;
 }
 
+namespace {
+
+// Once the device is gone, nothing of the library's may hold what it
+// reached from the device: an adapter holds its factory, so adapters go
+// first.
+void dropParents(const std::vector<IUnknown*>& objects, ULONG platformKeeps, const char* what,
+                 std::string* leftovers)
+{
+    for (IUnknown* object : objects) {
+        const ULONG remaining = object->Release();
+        if (remaining != platformKeeps)
+            *leftovers += (leftovers->empty() ? "" : "; ") + std::to_string(remaining) + " reference(s) still keep " +
+                          what + " alive, where the platform itself keeps " + std::to_string(platformKeeps);
+    }
+}
+
+} // namespace
+
 std::string leftBehind(library_watch::Opened opened)
 {
     std::string leftovers = swapChainsLeftBehind(&opened.swapChains);
@@ -339,6 +390,11 @@ std::string leftBehind(library_watch::Opened opened)
             leftovers += (leftovers.empty() ? "" : "; ") + std::to_string(remaining) +
                          " reference(s) still keep a device alive";
     }
+    const library_watch::Residue residue = library_watch::adapterResidue();
+    dropParents(opened.adapters, residue.adapter, "the adapter IDXGIDevice::GetAdapter gave the library",
+                &leftovers);
+    dropParents(opened.factories, residue.factory, "the factory the library's IDXGIAdapter::GetParent gave it",
+                &leftovers);
     return leftovers;
 }
 

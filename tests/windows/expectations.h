@@ -80,12 +80,21 @@ std::string colorSpaceMismatch(const std::vector<library_watch::ColorSpaceQuery>
 // or one successful resize of a `format` context makes.
 std::string colorSpaceCallsMismatch(DXGI_FORMAT format);
 
+// Empty when every Present the library made since the last look had the
+// sync interval nSetSwapInterval(`interval`) asks for (0 for any interval
+// below 0) and DXGI_PRESENT_ALLOW_TEARING exactly at sync interval 0 on a
+// swap chain made with the tearing flag; else the first that did not, or
+// that none was made.
+std::string presentCallsMismatch(int interval);
+
 // Empty when no render target view is bound on the context's immediate
 // context; else what is.
 std::string boundRenderTarget(jlong context);
 
 // Drops the test's own references to what the library opened, swap chains
-// first; any count left means the library still holds, or leaked, something.
+// first, then the devices, the adapters and the factories; any count left
+// (beyond what the platform itself keeps of an adapter or a factory) means
+// the library still holds, or leaked, something.
 std::string leftBehind(library_watch::Opened opened);
 // The same for swap chains alone, which it empties; and each must have been
 // flushed away once the library let go of it.

@@ -506,12 +506,18 @@ void noteDisplay()
              hresultText(display.hdr10Answer).c_str(), display.hdr10Presentable ? "presentable" : "not presentable");
     if (implementation != Implementation::Windows)
         return;
-    note("on Windows the desktop compositor shows format 10's linear values %s; format 24 %s",
-         display.hdr() ? "tone-mapped to the HDR display, so its frames are read as black or lit only"
-                       : "sRGB-encoded on this SDR display",
+    // What the picture checks expect here, and why; the screen then shows
+    // whether Windows agrees. Format 10 carries linear values (Microsoft's
+    // "Converting data for the color space"), and an SDR display composes in
+    // sRGB (the AdvancedColorKind reference).
+    note("expected on this display: format 10's linear values %s; format 24's frames %s",
+         display.hdr() ? "told apart as black or lit only, as nothing here predicts how they are mapped to an HDR "
+                         "display"
+                       : "sRGB-encoded, as an SDR display composes in sRGB",
          display.hdr() || display.hdr10Presentable
-             ? "is in HDR10, tone-mapped to the display, so its frames are read as black or lit only"
-             : "keeps the sRGB colour space and shows as it is");
+             ? "told apart as black or lit only, as HDR10 is presentable and nothing here predicts how it is mapped "
+               "to the display"
+             : "shown as written, in the sRGB colour space the swap chain keeps where HDR10 is not presentable");
 }
 
 void keepScreenshot(const WindowPicture& picture, DXGI_FORMAT format, const std::string& mismatch)

@@ -40,9 +40,10 @@ void checkTwoContexts()
     checkDestroyLeavesNothing(b, opened, "two contexts: nDestroy of both releases everything");
 }
 
-// Windows refuses a sync interval above 4; every value at or below 0 presents
-// at once. A refused present leaves the library's view of buffer 0 bound, the
-// one case where nResize has to unbind it before ResizeBuffers.
+// Windows refuses a sync interval above 4; every value below 0 must reach
+// Present as 0, tearing where the swap chain does. A refused present leaves
+// the library's view of buffer 0 bound, the one case where nResize has to
+// unbind it before ResizeBuffers.
 void checkIntervals()
 {
     currentStep = "intervals: nCreate";
@@ -60,12 +61,17 @@ void checkIntervals()
         const std::string name = "nPresent at interval " + std::to_string(c.interval);
         currentStep = name;
         ferrowin.setSwapInterval(context, c.interval);
+        library_watch::takePresentCalls();
         std::string wrong;
+        std::string called;
         if (c.presents) {
             presentsPattern(window, context, &wrong);
+            called = presentCallsMismatch(c.interval);
         } else if (ferrowin.present(context)) {
             wrong = "nPresent returned true";
+            called = presentCallsMismatch(c.interval);
         } else {
+            called = presentCallsMismatch(c.interval);
             const bool viewLeftBound = !boundRenderTarget(context).empty();
             ferrowin.setSwapInterval(context, 1);
             if (!viewLeftBound)
@@ -80,6 +86,12 @@ void checkIntervals()
                                  : " returns false with the view still bound; nResize then succeeds and the next "
                                    "frame at 1 shows"),
               wrong);
+        check(called.empty(),
+              name + " reaches IDXGISwapChain::Present with SyncInterval " +
+                  std::to_string(c.interval < 0 ? 0u : static_cast<unsigned>(c.interval)) +
+                  (c.interval <= 0 ? ", with DXGI_PRESENT_ALLOW_TEARING exactly where the swap chain tears"
+                                   : " and no flags"),
+              called);
     }
     checkDestroyLeavesNothing(context, opened, "intervals: nDestroy releases every object");
 }

@@ -118,30 +118,214 @@ void main(triangle Vertex input[3], inout TriangleStream<Vertex> output) {
 }
 )";
 
-// Why the geometry shader could not be compiled, if it could not.
-std::string compilerSays;
+// A patch of the library's three vertices, passed through untessellated.
+const char kPassingHullShader[] = R"(
+struct Vertex {
+    float4 position : SV_POSITION;
+    float2 uv : TEXCOORD0;
+};
 
-HRESULT bindSilentGeometryShader(ID3D11Device* device, ID3D11DeviceContext* immediate)
+struct Factors {
+    float edges[3] : SV_TessFactor;
+    float inside : SV_InsideTessFactor;
+};
+
+Factors factors(InputPatch<Vertex, 3> patch) {
+    Factors f;
+    f.edges[0] = 1.0;
+    f.edges[1] = 1.0;
+    f.edges[2] = 1.0;
+    f.inside = 1.0;
+    return f;
+}
+
+[domain("tri")]
+[partitioning("integer")]
+[outputtopology("triangle_cw")]
+[outputcontrolpoints(3)]
+[patchconstantfunc("factors")]
+Vertex main(InputPatch<Vertex, 3> patch, uint id : SV_OutputControlPointID) {
+    return patch[id];
+}
+)";
+
+// Every vertex lands outside the viewport, so a draw that ran through it
+// covers nothing; with a triangle list the draw is not valid at all.
+const char kVanishingDomainShader[] = R"(
+struct Vertex {
+    float4 position : SV_POSITION;
+    float2 uv : TEXCOORD0;
+};
+
+struct Factors {
+    float edges[3] : SV_TessFactor;
+    float inside : SV_InsideTessFactor;
+};
+
+[domain("tri")]
+Vertex main(Factors f, float3 at : SV_DomainLocation, const OutputPatch<Vertex, 3> patch) {
+    Vertex v;
+    v.position = float4(3.0, 3.0, 0.0, 1.0);
+    v.uv = patch[0].uv * at.x + patch[1].uv * at.y + patch[2].uv * at.z;
+    return v;
+}
+)";
+
+// Why a state cannot be made on this system at all, if it cannot: a shader
+// D3DCompile cannot compile, an object the implementation cannot make.
+std::string cannotMake;
+
+ID3DBlob* compiled(const char* source, const char* target)
 {
     ID3DBlob* code = nullptr;
     ID3DBlob* errors = nullptr;
-    HRESULT hr = D3DCompile(kSilentGeometryShader, strlen(kSilentGeometryShader), "hostile", nullptr, nullptr, "main",
-                            "gs_4_0", 0, 0, &code, &errors);
-    if (FAILED(hr))
-        compilerSays = errors ? std::string(static_cast<const char*>(errors->GetBufferPointer()),
-                                            strnlen(static_cast<const char*>(errors->GetBufferPointer()),
-                                                    errors->GetBufferSize()))
-                              : hresultText(hr);
-    for (char& c : compilerSays)
-        c = c == '\n' ? ' ' : c;
+    const HRESULT hr =
+        D3DCompile(source, strlen(source), "hostile", nullptr, nullptr, "main", target, 0, 0, &code, &errors);
+    if (FAILED(hr)) {
+        // No compiler Debian packages makes shader-model-4 or -5 bytecode
+        // from HLSL (its vkd3d-compiler only reads bytecode), so none could
+        // be shipped precompiled instead.
+        cannotMake = "D3DCompile here cannot compile it (" + std::string(target) + ": " +
+                     (errors ? std::string(static_cast<const char*>(errors->GetBufferPointer()),
+                                           strnlen(static_cast<const char*>(errors->GetBufferPointer()),
+                                                   errors->GetBufferSize()))
+                             : hresultText(hr)) +
+                     ")";
+        for (char& c : cannotMake)
+            c = c == '\n' ? ' ' : c;
+        release(code);
+    }
     release(errors);
+    return code;
+}
+
+HRESULT bindSilentGeometryShader(ID3D11Device* device, ID3D11DeviceContext* immediate)
+{
+    ID3DBlob* code = compiled(kSilentGeometryShader, "gs_4_0");
+    if (!code)
+        return E_FAIL;
     ID3D11GeometryShader* shader = nullptr;
-    if (SUCCEEDED(hr))
-        hr = device->CreateGeometryShader(code->GetBufferPointer(), code->GetBufferSize(), nullptr, &shader);
+    const HRESULT hr = device->CreateGeometryShader(code->GetBufferPointer(), code->GetBufferSize(), nullptr, &shader);
     release(code);
     if (SUCCEEDED(hr))
         immediate->GSSetShader(shader, nullptr, 0);
     release(shader);
+    return hr;
+}
+
+HRESULT bindTessellation(ID3D11Device* device, ID3D11DeviceContext* immediate)
+{
+    ID3DBlob* hullCode = compiled(kPassingHullShader, "hs_5_0");
+    ID3DBlob* domainCode = hullCode ? compiled(kVanishingDomainShader, "ds_5_0") : nullptr;
+    if (!domainCode) {
+        release(hullCode);
+        return E_FAIL;
+    }
+    ID3D11HullShader* hull = nullptr;
+    ID3D11DomainShader* domain = nullptr;
+    HRESULT hr = device->CreateHullShader(hullCode->GetBufferPointer(), hullCode->GetBufferSize(), nullptr, &hull);
+    if (SUCCEEDED(hr))
+        hr = device->CreateDomainShader(domainCode->GetBufferPointer(), domainCode->GetBufferSize(), nullptr, &domain);
+    release(hullCode);
+    release(domainCode);
+    if (SUCCEEDED(hr)) {
+        immediate->HSSetShader(hull, nullptr, 0);
+        immediate->DSSetShader(domain, nullptr, 0);
+    }
+    release(hull);
+    release(domain);
+    return hr;
+}
+
+// Whether a clear of a texture of the program's own is skipped under the
+// predication in force, as Microsoft's SetPredication page says clears are:
+// an implementation that ignores predication (DXVK's is a stub) skips no
+// draw either, and then the row could not fail.
+bool clearsSkipped(ID3D11Device* device, ID3D11DeviceContext* immediate, ID3D11Predicate* predicate,
+                   std::string* answer)
+{
+    D3D11_TEXTURE2D_DESC desc = {};
+    desc.Width = desc.Height = 1;
+    desc.MipLevels = desc.ArraySize = 1;
+    desc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
+    desc.SampleDesc.Count = 1;
+    desc.BindFlags = D3D11_BIND_RENDER_TARGET;
+    ID3D11Texture2D* target = nullptr;
+    ID3D11Texture2D* staging = nullptr;
+    ID3D11RenderTargetView* view = nullptr;
+    HRESULT hr = device->CreateTexture2D(&desc, nullptr, &target);
+    if (SUCCEEDED(hr))
+        hr = device->CreateRenderTargetView(target, nullptr, &view);
+    desc.Usage = D3D11_USAGE_STAGING;
+    desc.BindFlags = 0;
+    desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+    if (SUCCEEDED(hr))
+        hr = device->CreateTexture2D(&desc, nullptr, &staging);
+    bool skipped = false;
+    if (FAILED(hr)) {
+        *answer = "a texture to clear could not be made: " + hresultText(hr);
+    } else {
+        const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+        immediate->SetPredication(nullptr, FALSE);
+        immediate->ClearRenderTargetView(view, black);
+        immediate->SetPredication(predicate, FALSE);
+        immediate->ClearRenderTargetView(view, white);
+        immediate->SetPredication(nullptr, FALSE);
+        immediate->CopyResource(staging, target);
+        D3D11_MAPPED_SUBRESOURCE mapped = {};
+        hr = immediate->Map(staging, 0, D3D11_MAP_READ, 0, &mapped);
+        if (SUCCEEDED(hr)) {
+            skipped = static_cast<const uint8_t*>(mapped.pData)[0] == 0;
+            immediate->Unmap(staging, 0);
+        }
+        *answer = FAILED(hr) ? "a cleared texture's copy could not be read: " + hresultText(hr)
+                  : skipped  ? std::string()
+                             : "a ClearRenderTargetView went through";
+    }
+    release(view);
+    release(target);
+    release(staging);
+    return skipped;
+}
+
+// An occlusion predicate over no draw at all: no sample passed, so its data
+// is FALSE, and with PredicateValue FALSE every draw, copy and clear after
+// it is skipped until the predication is lifted.
+HRESULT bindFalsePredicate(ID3D11Device* device, ID3D11DeviceContext* immediate)
+{
+    const D3D11_QUERY_DESC desc = {D3D11_QUERY_OCCLUSION_PREDICATE, 0};
+    ID3D11Predicate* predicate = nullptr;
+    HRESULT hr = device->CreatePredicate(&desc, &predicate);
+    if (FAILED(hr)) {
+        cannotMake = "the implementation makes no occlusion predicate (CreatePredicate gives " + hresultText(hr) + ")";
+        lacking("occlusion predicates", "CreatePredicate(D3D11_QUERY_OCCLUSION_PREDICATE) gives " + hresultText(hr));
+        return hr;
+    }
+    immediate->Begin(predicate);
+    immediate->End(predicate);
+    BOOL anyPassed = TRUE;
+    const ULONGLONG deadline = GetTickCount64() + 5000;
+    while ((hr = immediate->GetData(predicate, &anyPassed, sizeof anyPassed, 0)) == S_FALSE &&
+           GetTickCount64() < deadline)
+        Sleep(1);
+    // Without its result the predicate cannot be known to skip anything.
+    if (hr != S_OK) {
+        const std::string answer = hr == S_FALSE ? "S_FALSE for 5 s" : hresultText(hr);
+        cannotMake = "the implementation gives no occlusion predicate's result (GetData gives " + answer + ")";
+        lacking("an occlusion predicate's result", "GetData of one begun and ended over no draw gives " + answer);
+    } else if (anyPassed) {
+        hr = E_UNEXPECTED;
+    } else {
+        std::string answer;
+        if (clearsSkipped(device, immediate, predicate, &answer)) {
+            immediate->SetPredication(predicate, FALSE);
+        } else {
+            cannotMake = "the implementation does not skip what a predicate says to skip (" + answer + ")";
+            lacking("predication", "under a predicate whose data is FALSE, set with PredicateValue FALSE, " + answer);
+        }
+    }
+    release(predicate);
     return hr;
 }
 
@@ -245,6 +429,8 @@ const HostileState kHostileStates[] = {
     {"a rasterizer state culling back faces, counter-clockwise ones the front",
      [](ID3D11Device* d, ID3D11DeviceContext* c) { return bindRasterizer(d, c, Raster::CullBackCounterClockwise); }},
     {"a geometry shader that emits nothing", bindSilentGeometryShader},
+    {"a hull shader and a domain shader that puts every vertex outside the viewport", bindTessellation},
+    {"an occlusion predicate whose result skips every draw, set with SetPredication", bindFalsePredicate},
     {"a linear sampler with border addressing and a magenta border in PS slot 0",
      [](ID3D11Device* d, ID3D11DeviceContext* c) { return bindSampler(d, c, false); }},
     {"a comparison sampler in PS slot 0",
@@ -275,10 +461,10 @@ void checkHostilePipelineState()
         std::string wrong;
         if (uploadChecker(context, &checker, &wrong)) {
             const HRESULT hr = state.bind(device, immediate);
-            if (!compilerSays.empty()) {
+            if (!cannotMake.empty()) {
                 skipCheck(std::string("with ") + state.what + " left by the host",
-                          "D3DCompile here cannot compile it (" + compilerSays + ")");
-                compilerSays.clear();
+                          cannotMake + "; the native suite checks this state instead");
+                cannotMake.clear();
                 continue;
             }
             if (FAILED(hr))

@@ -29,6 +29,13 @@ SetColorSpace1Method platformSetColorSpace1 = nullptr;
 FlushMethod platformFlush = nullptr;
 PresentMethod platformPresent = nullptr;
 
+using GetAdapterMethod = HRESULT(STDMETHODCALLTYPE*)(IDXGIDevice*, IDXGIAdapter**);
+using GetParentMethod = HRESULT(STDMETHODCALLTYPE*)(IDXGIObject*, REFIID, void**);
+GetAdapterMethod platformGetAdapter = nullptr;
+GetParentMethod platformGetParent = nullptr;
+HMODULE libraryModule = nullptr;
+Residue residue = {0, 0};
+
 // The library may be driven from the host's threads; the watch must not
 // lose a call to a race. Platform calls made under it may flush.
 std::recursive_mutex lock;
@@ -37,6 +44,16 @@ Opened opened;
 // the program's own even after the test dropped its reference.
 std::vector<IUnknown*> libraryDevices;
 std::vector<IUnknown*> librarySwapChains;
+// Whether each of the library's swap chains was asked for with the tearing
+// flag; wine's GetDesc reports no flags.
+struct ChainFlags {
+    IUnknown* swapChain; // identity
+    bool tearing;
+};
+std::vector<ChainFlags> chainFlags;
+std::vector<PresentCall> presentCalls;
+bool answeringColorSpaces = false;
+UINT colorSpaceAnswer = 0;
 
 // The swap chains the test holds a reference on.
 struct HeldSwapChain {
@@ -101,6 +118,71 @@ bool contains(const std::vector<IUnknown*>& objects, IUnknown* object)
     return false;
 }
 
+void noteChainFlags(IUnknown* swapChain, bool tearing)
+{
+    for (ChainFlags& known : chainFlags) {
+        if (known.swapChain == swapChain) {
+            known.tearing = tearing;
+            return;
+        }
+    }
+    chainFlags.push_back(ChainFlags{swapChain, tearing});
+}
+
+bool madeTearing(IUnknown* swapChain)
+{
+    for (const ChainFlags& known : chainFlags) {
+        if (known.swapChain == swapChain)
+            return known.tearing;
+    }
+    return false;
+}
+
+bool calledByLibrary(void* returnAddress)
+{
+    HMODULE module = nullptr;
+    return GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                              static_cast<LPCWSTR>(returnAddress), &module) &&
+           module == libraryModule;
+}
+
+// One reference per object, kept until leftBehind drops it.
+void keepOnce(std::vector<IUnknown*>* kept, IUnknown* object)
+{
+    IUnknown* identity = nullptr;
+    if (!object || FAILED(object->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity))) || !identity)
+        return;
+    for (IUnknown* known : *kept) {
+        if (known == identity) {
+            identity->Release();
+            return;
+        }
+    }
+    kept->push_back(identity);
+}
+
+HRESULT STDMETHODCALLTYPE watchedGetAdapter(IDXGIDevice* self, IDXGIAdapter** adapter)
+{
+    void* const caller = __builtin_return_address(0);
+    const HRESULT hr = platformGetAdapter(self, adapter);
+    if (SUCCEEDED(hr) && adapter && *adapter && calledByLibrary(caller)) {
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        keepOnce(&opened.adapters, *adapter);
+    }
+    return hr;
+}
+
+HRESULT STDMETHODCALLTYPE watchedGetParent(IDXGIObject* self, REFIID riid, void** parent)
+{
+    void* const caller = __builtin_return_address(0);
+    const HRESULT hr = platformGetParent(self, riid, parent);
+    if (SUCCEEDED(hr) && parent && *parent && calledByLibrary(caller)) {
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        keepOnce(&opened.factories, static_cast<IUnknown*>(*parent));
+    }
+    return hr;
+}
+
 HRESULT WINAPI watchedCreateDevice(IDXGIAdapter* adapter, D3D_DRIVER_TYPE driverType, HMODULE software, UINT flags,
                                    const D3D_FEATURE_LEVEL* featureLevels, UINT featureLevelCount, UINT sdkVersion,
                                    ID3D11Device** device, D3D_FEATURE_LEVEL* featureLevel,
@@ -128,6 +210,7 @@ HRESULT STDMETHODCALLTYPE watchedCreateSwapChain(IDXGIFactory* self, IUnknown* d
             (*swapChain)->AddRef();
             opened.swapChains.push_back(*swapChain);
             librarySwapChains.push_back(identity);
+            noteChainFlags(identity, desc && (desc->Flags & DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING));
             held.push_back(HeldSwapChain{*swapChain, immediateContextOf(device), false});
         } else {
             // The program's own, at the address of one of the library's gone.
@@ -143,9 +226,12 @@ HRESULT STDMETHODCALLTYPE watchedCreateSwapChain(IDXGIFactory* self, IUnknown* d
 HRESULT STDMETHODCALLTYPE watchedCheckColorSpaceSupport(IDXGISwapChain3* self, DXGI_COLOR_SPACE_TYPE colorSpace,
                                                         UINT* support)
 {
-    const HRESULT hr = platformCheckColorSpaceSupport(self, colorSpace, support);
     std::lock_guard<std::recursive_mutex> guard(lock);
     IUnknown* identity = identityOf(self);
+    const bool answered = answeringColorSpaces && support && contains(librarySwapChains, identity);
+    if (answered)
+        *support = colorSpaceAnswer;
+    const HRESULT hr = answered ? S_OK : platformCheckColorSpaceSupport(self, colorSpace, support);
     if (contains(librarySwapChains, identity))
         opened.queries.push_back(ColorSpaceQuery{identity, colorSpace, hr, SUCCEEDED(hr) && support ? *support : 0});
     return hr;
@@ -226,6 +312,13 @@ std::string readBufferZeroCopy(ID3D11Texture2D* staging, PresentedBuffer* buffer
     return failure;
 }
 
+void recordPresent(IDXGISwapChain* swapChain, UINT syncInterval, UINT flags, HRESULT result)
+{
+    IUnknown* identity = identityOf(swapChain);
+    if (contains(librarySwapChains, identity))
+        presentCalls.push_back(PresentCall{identity, syncInterval, flags, result, madeTearing(identity)});
+}
+
 // The copy is taken before the call: a flip-model Present hands buffer 0
 // over to the screen, and what the buffer holds afterwards is undefined.
 HRESULT STDMETHODCALLTYPE watchedPresent(IDXGISwapChain* self, UINT syncInterval, UINT flags)
@@ -243,6 +336,7 @@ HRESULT STDMETHODCALLTYPE watchedPresent(IDXGISwapChain* self, UINT syncInterval
         }
     }
     const HRESULT hr = platformPresent(self, syncInterval, flags);
+    recordPresent(self, syncInterval, flags, hr);
     DXGI_SWAP_CHAIN_DESC desc = {};
     if (!library || FAILED(hr) || FAILED(self->GetDesc(&desc))) {
         if (staging)
@@ -328,6 +422,92 @@ bool installDeviceWatch(HMODULE library, std::string* whyNot)
     }
     *whyNot = "ferrowin.dll does not import D3D11CreateDevice from d3d11.dll by name";
     return false;
+}
+
+namespace {
+
+// A device made as the library makes its own, let go of, with the adapter
+// and the factory reached from it still held.
+bool measureResidue(std::string* whyNot)
+{
+    ID3D11Device* device = nullptr;
+    ID3D11DeviceContext* immediate = nullptr;
+    HRESULT hr = D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, D3D11_CREATE_DEVICE_BGRA_SUPPORT,
+                                   nullptr, 0, D3D11_SDK_VERSION, &device, nullptr, &immediate);
+    if (FAILED(hr)) {
+        *whyNot = "a device to measure against: " + wine_stand_ins::hresultText(hr);
+        return false;
+    }
+    immediate->Release();
+    IDXGIDevice* dxgiDevice = nullptr;
+    IDXGIAdapter* adapter = nullptr;
+    IUnknown* factory = nullptr;
+    hr = device->QueryInterface(IID_IDXGIDevice, reinterpret_cast<void**>(&dxgiDevice));
+    if (SUCCEEDED(hr))
+        hr = dxgiDevice->GetAdapter(&adapter);
+    if (SUCCEEDED(hr))
+        hr = adapter->GetParent(IID_IDXGIFactory, reinterpret_cast<void**>(&factory));
+    if (dxgiDevice)
+        dxgiDevice->Release();
+    device->Release();
+    if (FAILED(hr)) {
+        *whyNot = "the adapter and factory of a device of the program's own: " + wine_stand_ins::hresultText(hr);
+        if (adapter)
+            adapter->Release();
+        return false;
+    }
+    residue.adapter = adapter->Release();
+    residue.factory = factory->Release();
+    return true;
+}
+
+} // namespace
+
+bool installAdapterWatch(HMODULE library, ID3D11Device* device, std::string* whyNot)
+{
+    if (platformGetAdapter)
+        return true;
+    libraryModule = library;
+    if (!measureResidue(whyNot))
+        return false;
+    IDXGIDevice* dxgiDevice = nullptr;
+    HRESULT hr = device->QueryInterface(IID_IDXGIDevice, reinterpret_cast<void**>(&dxgiDevice));
+    IDXGIAdapter* adapter = nullptr;
+    if (SUCCEEDED(hr))
+        hr = dxgiDevice->GetAdapter(&adapter);
+    if (FAILED(hr)) {
+        *whyNot = "the program's own device has no adapter to watch: " + wine_stand_ins::hresultText(hr);
+        if (dxgiDevice)
+            dxgiDevice->Release();
+        return false;
+    }
+    const bool watched =
+        replace(dxgiDevice, kGetAdapterSlot, reinterpret_cast<void*>(&watchedGetAdapter), &platformGetAdapter,
+                whyNot) &&
+        replace(adapter, kGetParentSlot, reinterpret_cast<void*>(&watchedGetParent), &platformGetParent, whyNot);
+    adapter->Release();
+    dxgiDevice->Release();
+    return watched;
+}
+
+Residue adapterResidue()
+{
+    return residue;
+}
+
+void answerColorSpaceSupport(bool answering, UINT support)
+{
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    answeringColorSpaces = answering;
+    colorSpaceAnswer = support;
+}
+
+std::vector<PresentCall> takePresentCalls()
+{
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    std::vector<PresentCall> taken;
+    taken.swap(presentCalls);
+    return taken;
 }
 
 bool installSwapChainWatch(ID3D11Device* device, HWND window, std::string* whyNot)

@@ -22,6 +22,22 @@ namespace library_watch {
 
 bool installDeviceWatch(HMODULE library, std::string* whyNot);
 
+// The adapter the library's own IDXGIDevice::GetAdapter gave it, and what its
+// own IDXGIObject::GetParent on that adapter gave it (the factory), get a
+// reference of the test's own, through the method tables every device and
+// adapter of their classes share; calls are the library's when they return
+// into `library`.
+bool installAdapterWatch(HMODULE library, ID3D11Device* device, std::string* whyNot);
+
+// The references an adapter and a factory reached from a device of the
+// program's own, made as the library makes its own, kept beside the
+// program's once the device was gone: what those the library got must keep.
+struct Residue {
+    ULONG adapter;
+    ULONG factory;
+};
+Residue adapterResidue();
+
 // Through a throwaway swap chain of `device` on `window`, and its immediate
 // context for Flush. Installed after the stand-ins, it calls whatever method
 // they put in place.
@@ -47,8 +63,27 @@ struct Opened {
     std::vector<IDXGISwapChain*> swapChains;
     std::vector<ColorSpaceQuery> queries;
     std::vector<ColorSpaceChange> changes;
+    // Each object once, with the test's reference (its IUnknown).
+    std::vector<IUnknown*> adapters;
+    std::vector<IUnknown*> factories;
 };
 Opened takeOpened();
+
+// In place of the platform's answer, CheckColorSpaceSupport of the library's
+// swap chains gives S_OK and `support` while `answering`.
+void answerColorSpaceSupport(bool answering, UINT support);
+
+// Every Present the library made to one of its swap chains since the last
+// call, oldest first, wherever the Present watch is installed.
+struct PresentCall {
+    IUnknown* swapChain; // identity
+    UINT syncInterval;
+    UINT flags;
+    HRESULT result;
+    // Made with DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING, as CreateSwapChain was asked.
+    bool tearingSwapChain;
+};
+std::vector<PresentCall> takePresentCalls();
 
 // The colour-space calls since the last call, on any watched swap chain.
 void takeColorSpaceCalls(std::vector<ColorSpaceQuery>* queries, std::vector<ColorSpaceChange>* changes);

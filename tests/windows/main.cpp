@@ -106,6 +106,15 @@ int main()
     }
     note("every device ferrowin.dll opens also gets a reference of the test's own, through its import of "
          "D3D11CreateDevice");
+    if (!library_watch::installAdapterWatch(ferrowin.handle(), ownDevice, &why)) {
+        check(false, "the test can watch IDXGIDevice::GetAdapter and IDXGIAdapter::GetParent", why);
+        return finish();
+    }
+    const library_watch::Residue residue = library_watch::adapterResidue();
+    note("so does the adapter its IDXGIDevice::GetAdapter gives ferrowin.dll, and the factory its "
+         "IDXGIAdapter::GetParent gives it; a device of the program's own, once gone, leaves %lu reference(s) "
+         "on its adapter and %lu on its factory beside the program's, and those of the library must leave the same",
+         static_cast<unsigned long>(residue.adapter), static_cast<unsigned long>(residue.factory));
 
     currentStep = "last error at load";
     const LastErrorReading atLoad = ferrowin.lastError();

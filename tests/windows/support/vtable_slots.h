@@ -12,8 +12,11 @@ extern const size_t kCheckFeatureSupportSlot;     /* IDXGIFactory5::CheckFeature
 extern const size_t kCreateRenderTargetViewSlot;  /* ID3D11Device::CreateRenderTargetView */
 extern const size_t kCreateSwapChainSlot;         /* IDXGIFactory::CreateSwapChain */
 extern const size_t kFlushSlot;                   /* ID3D11DeviceContext::Flush */
+extern const size_t kGetAdapterSlot;              /* IDXGIDevice::GetAdapter */
+extern const size_t kGetParentSlot;               /* IDXGIAdapter's IDXGIObject::GetParent */
 extern const size_t kGetSharedHandleSlot;         /* IDXGIResource::GetSharedHandle */
 extern const size_t kPresentSlot;                 /* IDXGISwapChain::Present */
+extern const size_t kQueryInterfaceSlot;          /* IUnknown::QueryInterface */
 extern const size_t kReleaseViewSlot;             /* ID3D11RenderTargetView::Release */
 extern const size_t kResizeBuffersSlot;           /* IDXGISwapChain::ResizeBuffers */
 extern const size_t kSetColorSpace1Slot;          /* IDXGISwapChain3::SetColorSpace1 */
