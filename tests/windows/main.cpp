@@ -145,6 +145,7 @@ int main()
 
     checkFormats();
     checkColorSpaces();
+    checkHostInfo();
     checkResizeRounds();
     checkTwoContexts();
     checkCreateAgain();

@@ -50,6 +50,10 @@ void checkSharingSecondDevice();
 void checkSharingVulkan();
 void checkSharingOpenGl();
 
+// host_info.cpp: what the Java wrapper tells a host of its adapter, display
+// and device, read by the wrapper's method-table slots.
+void checkHostInfo();
+
 // window_lifecycle.cpp
 void checkCreateAgain();
 void checkRecreateWhileDeviceHeld();

@@ -4,20 +4,29 @@
 #include <stddef.h>
 
 #include <d3d11.h>
-#include <dxgi1_5.h>
+#include <dxgi1_6.h>
 
 #include "vtable_slots.h"
 
+const size_t kAdapterGetDescSlot = offsetof(IDXGIAdapterVtbl, GetDesc) / sizeof(void*);
+const size_t kAdapterGetDesc1Slot = offsetof(IDXGIAdapter1Vtbl, GetDesc1) / sizeof(void*);
 const size_t kCheckColorSpaceSupportSlot = offsetof(IDXGISwapChain3Vtbl, CheckColorSpaceSupport) / sizeof(void*);
 const size_t kCheckFeatureSupportSlot = offsetof(IDXGIFactory5Vtbl, CheckFeatureSupport) / sizeof(void*);
 const size_t kCreateRenderTargetViewSlot = offsetof(ID3D11DeviceVtbl, CreateRenderTargetView) / sizeof(void*);
 const size_t kCreateSwapChainSlot = offsetof(IDXGIFactoryVtbl, CreateSwapChain) / sizeof(void*);
+const size_t kEnumAdapters1Slot = offsetof(IDXGIFactory1Vtbl, EnumAdapters1) / sizeof(void*);
+const size_t kEnumOutputsSlot = offsetof(IDXGIAdapterVtbl, EnumOutputs) / sizeof(void*);
 const size_t kFlushSlot = offsetof(ID3D11DeviceContextVtbl, Flush) / sizeof(void*);
 const size_t kGetAdapterSlot = offsetof(IDXGIDeviceVtbl, GetAdapter) / sizeof(void*);
 const size_t kGetParentSlot = offsetof(IDXGIAdapterVtbl, GetParent) / sizeof(void*);
+const size_t kGetDeviceRemovedReasonSlot = offsetof(ID3D11DeviceVtbl, GetDeviceRemovedReason) / sizeof(void*);
 const size_t kGetSharedHandleSlot = offsetof(IDXGIResourceVtbl, GetSharedHandle) / sizeof(void*);
+const size_t kIsCurrentSlot = offsetof(IDXGIFactory1Vtbl, IsCurrent) / sizeof(void*);
+const size_t kOutputGetDescSlot = offsetof(IDXGIOutputVtbl, GetDesc) / sizeof(void*);
+const size_t kOutputGetDesc1Slot = offsetof(IDXGIOutput6Vtbl, GetDesc1) / sizeof(void*);
 const size_t kPresentSlot = offsetof(IDXGISwapChainVtbl, Present) / sizeof(void*);
 const size_t kQueryInterfaceSlot = offsetof(IUnknownVtbl, QueryInterface) / sizeof(void*);
+const size_t kReleaseSlot = offsetof(IUnknownVtbl, Release) / sizeof(void*);
 const size_t kReleaseViewSlot = offsetof(ID3D11RenderTargetViewVtbl, Release) / sizeof(void*);
 const size_t kResizeBuffersSlot = offsetof(IDXGISwapChainVtbl, ResizeBuffers) / sizeof(void*);
 const size_t kSetColorSpace1Slot = offsetof(IDXGISwapChain3Vtbl, SetColorSpace1) / sizeof(void*);

@@ -7,16 +7,25 @@
 extern "C" {
 #endif
 
+extern const size_t kAdapterGetDescSlot;          /* IDXGIAdapter::GetDesc */
+extern const size_t kAdapterGetDesc1Slot;         /* IDXGIAdapter1::GetDesc1 */
 extern const size_t kCheckColorSpaceSupportSlot;  /* IDXGISwapChain3::CheckColorSpaceSupport */
 extern const size_t kCheckFeatureSupportSlot;     /* IDXGIFactory5::CheckFeatureSupport */
 extern const size_t kCreateRenderTargetViewSlot;  /* ID3D11Device::CreateRenderTargetView */
 extern const size_t kCreateSwapChainSlot;         /* IDXGIFactory::CreateSwapChain */
+extern const size_t kEnumAdapters1Slot;           /* IDXGIFactory1::EnumAdapters1 */
+extern const size_t kEnumOutputsSlot;             /* IDXGIAdapter::EnumOutputs */
 extern const size_t kFlushSlot;                   /* ID3D11DeviceContext::Flush */
 extern const size_t kGetAdapterSlot;              /* IDXGIDevice::GetAdapter */
 extern const size_t kGetParentSlot;               /* IDXGIAdapter's IDXGIObject::GetParent */
+extern const size_t kGetDeviceRemovedReasonSlot;  /* ID3D11Device::GetDeviceRemovedReason */
 extern const size_t kGetSharedHandleSlot;         /* IDXGIResource::GetSharedHandle */
+extern const size_t kIsCurrentSlot;               /* IDXGIFactory1::IsCurrent */
+extern const size_t kOutputGetDescSlot;           /* IDXGIOutput::GetDesc */
+extern const size_t kOutputGetDesc1Slot;          /* IDXGIOutput6::GetDesc1 */
 extern const size_t kPresentSlot;                 /* IDXGISwapChain::Present */
 extern const size_t kQueryInterfaceSlot;          /* IUnknown::QueryInterface */
+extern const size_t kReleaseSlot;                 /* IUnknown::Release */
 extern const size_t kReleaseViewSlot;             /* ID3D11RenderTargetView::Release */
 extern const size_t kResizeBuffersSlot;           /* IDXGISwapChain::ResizeBuffers */
 extern const size_t kSetColorSpace1Slot;          /* IDXGISwapChain3::SetColorSpace1 */
