@@ -162,7 +162,8 @@ std::string overlayAnswerMismatch(const std::vector<library_watch::ColorSpaceQue
         return changes.empty() ? std::string()
                                : "SetColorSpace1(" + std::to_string(changes[0].colorSpace) +
                                      ") was called though only OVERLAY_PRESENT came back";
-    if (changes.size() != 1 || changes[0].colorSpace != format.colorSpace || changes[0].swapChain != queries[0].swapChain)
+    if (changes.size() != 1 || changes[0].colorSpace != format.colorSpace ||
+        changes[0].swapChain != queries[0].swapChain)
         return std::to_string(changes.size()) + " SetColorSpace1 call(s) after PRESENT, expected 1 of colour space " +
                std::to_string(format.colorSpace) + " on the swap chain asked";
     return std::string();
