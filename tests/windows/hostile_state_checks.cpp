@@ -289,6 +289,29 @@ bool clearsSkipped(ID3D11Device* device, ID3D11DeviceContext* immediate, ID3D11P
     return skipped;
 }
 
+// An implementation that ignores predication (DXVK 2.6's SetPredication is a
+// stub) but gives the predicate's data gets Windows' rule in this process,
+// first shown to skip the clear the platform let through.
+void supplyPredication(ID3D11Device* device, ID3D11DeviceContext* immediate, ID3D11Predicate* predicate,
+                       const std::string& platformAnswer)
+{
+    lacking("predication", "under a predicate whose data is FALSE, set with PredicateValue FALSE, " + platformAnswer);
+    std::string why;
+    if (!wine_stand_ins::installPredicationRule(immediate, &why)) {
+        cannotMake = "the implementation ignores predication, and the program cannot stand in for it: " + why;
+        return;
+    }
+    std::string answer;
+    if (!clearsSkipped(device, immediate, predicate, &answer)) {
+        cannotMake = "the implementation ignores predication, and the program's stand-in did not skip the clear: " +
+                     answer;
+        return;
+    }
+    note("stand-in: from here on ID3D11DeviceContext::SetPredication, Draw, ClearRenderTargetView and ClearState "
+         "keep Windows' predication: while a predicate whose data equals the predicate value is set, draws and "
+         "clears are skipped");
+}
+
 // An occlusion predicate over no draw at all: no sample passed, so its data
 // is FALSE, and with PredicateValue FALSE every draw, copy and clear after
 // it is skipped until the predication is lifted.
@@ -318,12 +341,10 @@ HRESULT bindFalsePredicate(ID3D11Device* device, ID3D11DeviceContext* immediate)
         hr = E_UNEXPECTED;
     } else {
         std::string answer;
-        if (clearsSkipped(device, immediate, predicate, &answer)) {
+        if (!clearsSkipped(device, immediate, predicate, &answer))
+            supplyPredication(device, immediate, predicate, answer);
+        if (cannotMake.empty())
             immediate->SetPredication(predicate, FALSE);
-        } else {
-            cannotMake = "the implementation does not skip what a predicate says to skip (" + answer + ")";
-            lacking("predication", "under a predicate whose data is FALSE, set with PredicateValue FALSE, " + answer);
-        }
     }
     release(predicate);
     return hr;

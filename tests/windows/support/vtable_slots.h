@@ -11,8 +11,11 @@ extern const size_t kAdapterGetDescSlot;          /* IDXGIAdapter::GetDesc */
 extern const size_t kAdapterGetDesc1Slot;         /* IDXGIAdapter1::GetDesc1 */
 extern const size_t kCheckColorSpaceSupportSlot;  /* IDXGISwapChain3::CheckColorSpaceSupport */
 extern const size_t kCheckFeatureSupportSlot;     /* IDXGIFactory5::CheckFeatureSupport */
+extern const size_t kClearRenderTargetViewSlot;   /* ID3D11DeviceContext::ClearRenderTargetView */
+extern const size_t kClearStateSlot;              /* ID3D11DeviceContext::ClearState */
 extern const size_t kCreateRenderTargetViewSlot;  /* ID3D11Device::CreateRenderTargetView */
 extern const size_t kCreateSwapChainSlot;         /* IDXGIFactory::CreateSwapChain */
+extern const size_t kDrawSlot;                    /* ID3D11DeviceContext::Draw */
 extern const size_t kEnumAdapters1Slot;           /* IDXGIFactory1::EnumAdapters1 */
 extern const size_t kEnumOutputsSlot;             /* IDXGIAdapter::EnumOutputs */
 extern const size_t kFlushSlot;                   /* ID3D11DeviceContext::Flush */
@@ -29,6 +32,7 @@ extern const size_t kReleaseSlot;                 /* IUnknown::Release */
 extern const size_t kReleaseViewSlot;             /* ID3D11RenderTargetView::Release */
 extern const size_t kResizeBuffersSlot;           /* IDXGISwapChain::ResizeBuffers */
 extern const size_t kSetColorSpace1Slot;          /* IDXGISwapChain3::SetColorSpace1 */
+extern const size_t kSetPredicationSlot;          /* ID3D11DeviceContext::SetPredication */
 
 #ifdef __cplusplus
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "host_window.h"
@@ -31,6 +32,20 @@ CreateRenderTargetViewMethod wineCreateRenderTargetView = nullptr;
 ReleaseMethod wineReleaseView = nullptr;
 PresentRules presentRules = {};
 bool refuseUnflippableFormats = false;
+
+using SetPredicationMethod = void(STDMETHODCALLTYPE*)(ID3D11DeviceContext*, ID3D11Predicate*, BOOL);
+using DrawMethod = void(STDMETHODCALLTYPE*)(ID3D11DeviceContext*, UINT, UINT);
+using ClearRenderTargetViewMethod = void(STDMETHODCALLTYPE*)(ID3D11DeviceContext*, ID3D11RenderTargetView*,
+                                                              const FLOAT[4]);
+using ClearStateMethod = void(STDMETHODCALLTYPE*)(ID3D11DeviceContext*);
+SetPredicationMethod platformSetPredication = nullptr;
+DrawMethod platformDraw = nullptr;
+ClearRenderTargetViewMethod platformClearRenderTargetView = nullptr;
+ClearStateMethod platformClearState = nullptr;
+bool predicationRuleInstalled = false;
+std::mutex predicationLock;
+// The contexts whose predication in force skips their draws and clears.
+std::set<ID3D11DeviceContext*> predicatedOff;
 
 std::mutex handleLock;
 std::map<HANDLE, IDXGIResource*> handedOut;
@@ -403,6 +418,58 @@ bool replaceSwapChainMethod(ID3D11Device* device, HWND window, size_t slot, void
     return *original != nullptr;
 }
 
+void setPredicatedOff(ID3D11DeviceContext* context, bool off)
+{
+    std::lock_guard<std::mutex> guard(predicationLock);
+    if (off)
+        predicatedOff.insert(context);
+    else
+        predicatedOff.erase(context);
+}
+
+bool isPredicatedOff(ID3D11DeviceContext* context)
+{
+    std::lock_guard<std::mutex> guard(predicationLock);
+    return predicatedOff.count(context) != 0;
+}
+
+// Microsoft's SetPredication page: rendering and resource manipulation are
+// not performed while the predicate's data equals the predicate value. A
+// result the GPU has not given within 5 s counts as not equal: nothing skipped.
+void STDMETHODCALLTYPE setPredicationWithRule(ID3D11DeviceContext* self, ID3D11Predicate* predicate, BOOL value)
+{
+    platformSetPredication(self, predicate, value);
+    bool off = false;
+    if (predicate) {
+        BOOL data = FALSE;
+        HRESULT hr;
+        const ULONGLONG deadline = GetTickCount64() + 5000;
+        while ((hr = self->GetData(predicate, &data, sizeof data, 0)) == S_FALSE && GetTickCount64() < deadline)
+            Sleep(1);
+        off = hr == S_OK && (data != FALSE) == (value != FALSE);
+    }
+    setPredicatedOff(self, off);
+}
+
+void STDMETHODCALLTYPE drawWithRule(ID3D11DeviceContext* self, UINT vertexCount, UINT startVertex)
+{
+    if (!isPredicatedOff(self))
+        platformDraw(self, vertexCount, startVertex);
+}
+
+void STDMETHODCALLTYPE clearRenderTargetViewWithRule(ID3D11DeviceContext* self, ID3D11RenderTargetView* view,
+                                                     const FLOAT color[4])
+{
+    if (!isPredicatedOff(self))
+        platformClearRenderTargetView(self, view, color);
+}
+
+void STDMETHODCALLTYPE clearStateWithRule(ID3D11DeviceContext* self)
+{
+    platformClearState(self);
+    setPredicatedOff(self, false);
+}
+
 } // namespace
 
 D3D11_TEXTURE2D_DESC legacySharedTextureDesc(UINT width, UINT height, DXGI_FORMAT format)
@@ -673,6 +740,35 @@ bool installPresentRule(ID3D11Device* device, HWND window, PresentRules rules, s
     presentRules = rules;
     return replaceSwapChainMethod(device, window, kPresentSlot, reinterpret_cast<void*>(&presentWithRule),
                                   &winePresent, whyNot);
+}
+
+bool installPredicationRule(ID3D11DeviceContext* immediate, std::string* whyNot)
+{
+    if (predicationRuleInstalled)
+        return true;
+    struct Replacement {
+        size_t slot;
+        void* method;
+        void** platform;
+    };
+    const Replacement replacements[] = {
+        {kSetPredicationSlot, reinterpret_cast<void*>(&setPredicationWithRule),
+         reinterpret_cast<void**>(&platformSetPredication)},
+        {kDrawSlot, reinterpret_cast<void*>(&drawWithRule), reinterpret_cast<void**>(&platformDraw)},
+        {kClearRenderTargetViewSlot, reinterpret_cast<void*>(&clearRenderTargetViewWithRule),
+         reinterpret_cast<void**>(&platformClearRenderTargetView)},
+        {kClearStateSlot, reinterpret_cast<void*>(&clearStateWithRule), reinterpret_cast<void**>(&platformClearState)},
+    };
+    // The platform's methods are in place before any replacement can call them.
+    void** table = *reinterpret_cast<void***>(immediate);
+    for (const Replacement& replacement : replacements)
+        *replacement.platform = table[replacement.slot];
+    for (const Replacement& replacement : replacements) {
+        if (!replaceMethod(immediate, replacement.slot, replacement.method, whyNot))
+            return false;
+    }
+    predicationRuleInstalled = true;
+    return true;
 }
 
 } // namespace wine_stand_ins

@@ -81,6 +81,15 @@ struct PresentRules {
 // of new swap chains as installResizeRule does.
 bool installPresentRule(ID3D11Device* device, HWND window, PresentRules rules, std::string* whyNot);
 
+// Replaces ID3D11DeviceContext::SetPredication, Draw, ClearRenderTargetView
+// and ClearState of the immediate context's class with ones that keep
+// Windows' predication for the draws and clears the program and the library
+// make: while a predicate is set whose data (GetData, once it is known)
+// equals the predicate value, Draw and ClearRenderTargetView do nothing;
+// SetPredication(nullptr) and ClearState lift it. Everything else goes to
+// the platform's own methods.
+bool installPredicationRule(ID3D11DeviceContext* immediate, std::string* whyNot);
+
 // Wine loses the first frame presented on a window it has not presented to
 // before; one throwaway frame of grey makes the window ready for the next.
 bool primeWindow(ID3D11Device* device, HWND window, std::string* whyNot);
