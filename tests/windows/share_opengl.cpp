@@ -146,7 +146,7 @@ public:
         const GLenum status = checkFramebufferStatus_(kFramebuffer);
         std::string wrong;
         if (status != kFramebufferComplete) {
-            wrong = "the framebuffer with the registered texture is not complete: status 0x" + hex(status);
+            wrong = "the framebuffer with the registered texture is not complete: status 0x" + hexText(status, 4);
         } else {
             // Bottom row first: GL's row 0 is the texture's row 0.
             const std::vector<uint8_t> rows = textureRows(picture);
@@ -157,7 +157,7 @@ public:
             glDrawPixels(picture.width, picture.height, kBgra, GL_UNSIGNED_BYTE, rows.data());
             const GLenum error = glGetError();
             if (error != GL_NO_ERROR)
-                wrong = "glDrawPixels into the framebuffer gave GL error 0x" + hex(error);
+                wrong = "glDrawPixels into the framebuffer gave GL error 0x" + hexText(error, 4);
         }
         framebufferTexture2D_(kFramebuffer, kColorAttachment0, GL_TEXTURE_2D, 0, 0);
         bindFramebuffer_(kFramebuffer, 0);
@@ -201,13 +201,6 @@ public:
     }
 
 private:
-    static std::string hex(GLenum value)
-    {
-        char text[16];
-        snprintf(text, sizeof text, "%04X", static_cast<unsigned>(value));
-        return text;
-    }
-
     // The GL context belongs to a window of its own, never shown: only the
     // library presents to the host's window.
     Step makeContext()

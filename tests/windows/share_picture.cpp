@@ -275,25 +275,16 @@ std::string presentedPictureMismatch(HWND window, const SharePicture& picture)
     return std::string();
 }
 
+std::string hexText(uint32_t value, int digits)
+{
+    char text[16];
+    snprintf(text, sizeof text, "%0*X", digits, static_cast<unsigned>(value));
+    return text;
+}
+
 Step waitForDevice(ID3D11Device* device, const std::string& which)
 {
-    ID3D11DeviceContext* immediate = nullptr;
-    device->GetImmediateContext(&immediate);
-    const D3D11_QUERY_DESC desc = {D3D11_QUERY_EVENT, 0};
-    ID3D11Query* query = nullptr;
-    HRESULT hr = device->CreateQuery(&desc, &query);
-    if (FAILED(hr)) {
-        release(immediate);
-        return failed("CreateQuery(D3D11_QUERY_EVENT) on " + which + ": " + wine_stand_ins::hresultText(hr));
-    }
-    immediate->End(query);
-    immediate->Flush();
-    const ULONGLONG deadline = GetTickCount64() + 10000;
-    BOOL finished = FALSE;
-    while ((hr = immediate->GetData(query, &finished, sizeof finished, 0)) == S_FALSE && GetTickCount64() < deadline)
-        Sleep(0);
-    release(query);
-    release(immediate);
+    const HRESULT hr = finishGpuWork(device);
     if (hr != S_OK)
         return failed("the event query on " + which + " gave " + wine_stand_ins::hresultText(hr) +
                       (hr == S_FALSE ? " for 10 s" : ""));

@@ -78,6 +78,10 @@ void runSharingPath(const std::string& path, SharingHost& host);
 // `picture` texel for texel.
 std::string presentedPictureMismatch(HWND window, const SharePicture& picture);
 
-// Event query on `device`'s immediate context, after a Flush, polled with
-// GetData until S_OK: everything submitted to it so far has run.
+// Everything submitted to `device`'s immediate context so far has run
+// (finishGpuWork), as a step of a path; `which` names the device.
 Step waitForDevice(ID3D11Device* device, const std::string& which);
+
+// `value` in upper-case hexadecimal, at least `digits` digits, for the
+// hosts' messages.
+std::string hexText(uint32_t value, int digits = 1);

@@ -126,8 +126,8 @@ public:
         vkGetImageMemoryRequirements_(device_, image_, &requirements);
         const uint32_t types = handleProperties.memoryTypeBits & requirements.memoryTypeBits;
         if (types == 0)
-            return failed("no memory type is both the handle's (0x" + hex(handleProperties.memoryTypeBits) +
-                          ") and the image's (0x" + hex(requirements.memoryTypeBits) + ")");
+            return failed("no memory type is both the handle's (0x" + hexText(handleProperties.memoryTypeBits) +
+                          ") and the image's (0x" + hexText(requirements.memoryTypeBits) + ")");
         uint32_t typeIndex = 0;
         while (!(types & (1u << typeIndex)))
             ++typeIndex;
@@ -270,13 +270,6 @@ public:
 
 private:
     static const VkImageUsageFlags kUsage = VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
-
-    static std::string hex(uint32_t value)
-    {
-        char text[16];
-        snprintf(text, sizeof text, "%X", value);
-        return text;
-    }
 
     template <typename Function> bool instanceCommand(const char* name, Function* function)
     {

@@ -71,20 +71,24 @@ void pumpMessages()
     }
 }
 
-void finishGpuWork(ID3D11Device* device)
+HRESULT finishGpuWork(ID3D11Device* device)
 {
     ID3D11DeviceContext* immediate = nullptr;
     device->GetImmediateContext(&immediate);
-    D3D11_QUERY_DESC desc = {D3D11_QUERY_EVENT, 0};
+    const D3D11_QUERY_DESC desc = {D3D11_QUERY_EVENT, 0};
     ID3D11Query* query = nullptr;
-    if (SUCCEEDED(device->CreateQuery(&desc, &query))) {
+    HRESULT hr = device->CreateQuery(&desc, &query);
+    if (SUCCEEDED(hr)) {
         immediate->End(query);
+        immediate->Flush();
+        const ULONGLONG deadline = GetTickCount64() + 10000;
         BOOL done = FALSE;
-        for (int spin = 0; spin < 10000 && immediate->GetData(query, &done, sizeof done, 0) != S_OK; ++spin)
+        while ((hr = immediate->GetData(query, &done, sizeof done, 0)) == S_FALSE && GetTickCount64() < deadline)
             Sleep(1);
         query->Release();
     }
     immediate->Release();
+    return hr;
 }
 
 HWND createBareWindow(int clientWidth, int clientHeight)

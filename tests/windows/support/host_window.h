@@ -57,5 +57,7 @@ HWND createBareWindow(int clientWidth, int clientHeight);
 void pumpMessages();
 
 // Waits until `device` has carried out everything queued so far, presents
-// included: on wine a present only queues the work.
-void finishGpuWork(ID3D11Device* device);
+// included: on wine a present only queues the work. An event query, ended
+// and flushed, polled for up to 10 s: S_OK once it came back, S_FALSE when
+// it did not in time, or the failure of CreateQuery or GetData.
+HRESULT finishGpuWork(ID3D11Device* device);
