@@ -229,7 +229,7 @@ final class LibraryLoader {
         if (natives == null) {
             tried.add(place + ": no natives jar for " + platform + " on the class path; " + nativesFound()
                     + "; this JVM runs on " + platform + " (os.name " + System.getProperty("os.name") + ", os.arch "
-                    + System.getProperty("os.arch") + ")");
+                    + System.getProperty("os.arch") + ")" + unresolvedNativesHint());
             return false;
         }
         removeStalePrivateFolders();
@@ -416,6 +416,23 @@ final class LibraryLoader {
         Method startInstant = Class.forName("java.lang.ProcessHandle$Info", false, null).getMethod("startInstant");
         Optional<?> start = (Optional<?>) startInstant.invoke(info);
         return start.isPresent() ? ((Instant) start.get()).toEpochMilli() : -1;
+    }
+
+    // A named module reads no module that nothing requires: the natives jar
+    // on the module path stays out of the boot layer unless the host names it.
+    private static String unresolvedNativesHint() {
+        String module;
+        try {
+            Object named = Class.class.getMethod("getModule").invoke(LibraryLoader.class);
+            module = (String) named.getClass().getMethod("getName").invoke(named);
+        } catch (ReflectiveOperationException | RuntimeException e) {
+            return "";
+        }
+        if (module == null) {
+            return "";
+        }
+        return "; the module " + module + " is named, and a natives jar on the module path is resolved only with"
+                + " --add-modules " + module + ".natives (or a requires " + module + ".natives of the host's module)";
     }
 
     // For a message: the platforms of the natives jars on the class path,
