@@ -5,6 +5,7 @@ import java.io.File;
 import java.io.IOException;
 import java.io.InputStream;
 import java.lang.management.ManagementFactory;
+import java.lang.reflect.InvocationTargetException;
 import java.lang.reflect.Method;
 import java.net.URI;
 import java.net.URISyntaxException;
@@ -65,6 +66,8 @@ final class LibraryLoader {
     static final String NATIVES_RESOURCE = "qev/tolvek/Kestrane/util/natives/";
     /** The manifest title of a natives jar, followed by its platform. */
     static final String NATIVES_TITLE = "ferrowin natives for ";
+    /** The module of a natives jar, from Java 9 on. */
+    static final String NATIVES_MODULE = "qev.tolvek.Kestrane.util.natives";
     /** The start of a private folder's name in the temporary directory. */
     static final String PRIVATE_FOLDER_PREFIX = "ferrowin-";
 
@@ -147,7 +150,7 @@ final class LibraryLoader {
     // is made only where java.library.path holds the file.
     // A RuntimeException too: a JVM that denies native access throws
     // IllegalCallerException, and a security manager SecurityException.
-    // Restricted from JDK 24 on; the host grants native access (docs/host-guide.md).
+    // Restricted from JDK 24 on; the host grants native access (docs/reference.md#java-usage).
     @SuppressWarnings("restricted")
     private static boolean fromJavaLibraryPath(List<String> tried, List<Throwable> errors) {
         String fileName = System.mapLibraryName("ferrowin");
@@ -527,9 +530,71 @@ final class LibraryLoader {
     private static byte[] readResource(String name) throws IOException {
         ClassLoader loader = LibraryLoader.class.getClassLoader();
         InputStream in = loader == null ? ClassLoader.getSystemResourceAsStream(name) : loader.getResourceAsStream(name);
-        if (in == null) {
+        return in == null ? readFromNativesModule(name) : readAll(in);
+    }
+
+    /**
+     * A file of the natives module that the boot layer left out. The module
+     * has no package and exports nothing, so nothing requires it: in a
+     * run-time image (jlink) it is no root, and on the module path it is
+     * resolved only when named. Its files are read from the image, or from
+     * the module path, all the same. Reflection keeps the class loadable on
+     * Java 8, which has neither.
+     *
+     * @return the file's content, or {@code null} where there is no such
+     *     module or file
+     */
+    private static byte[] readFromNativesModule(String name) throws IOException {
+        try {
+            Class<?> finderClass = Class.forName("java.lang.module.ModuleFinder");
+            List<Object> finders = new ArrayList<Object>();
+            finders.add(finderClass.getMethod("ofSystem").invoke(null));
+            String modulePath = System.getProperty("jdk.module.path", "");
+            if (!modulePath.isEmpty()) {
+                List<Path> entries = new ArrayList<Path>();
+                for (String entry : modulePath.split(Pattern.quote(File.pathSeparator))) {
+                    if (!entry.isEmpty()) {
+                        entries.add(Paths.get(entry));
+                    }
+                }
+                finders.add(finderClass.getMethod("of", Path[].class).invoke(null,
+                        (Object) entries.toArray(new Path[0])));
+            }
+            for (Object finder : finders) {
+                Optional<?> module = (Optional<?>) finderClass.getMethod("find", String.class).invoke(finder,
+                        NATIVES_MODULE);
+                if (!module.isPresent()) {
+                    continue;
+                }
+                Class<?> referenceClass = Class.forName("java.lang.module.ModuleReference");
+                Class<?> readerClass = Class.forName("java.lang.module.ModuleReader");
+                AutoCloseable reader = (AutoCloseable) referenceClass.getMethod("open").invoke(module.get());
+                try {
+                    Optional<?> file = (Optional<?>) readerClass.getMethod("open", String.class).invoke(reader, name);
+                    if (file.isPresent()) {
+                        return readAll((InputStream) file.get());
+                    }
+                } finally {
+                    reader.close();
+                }
+            }
             return null;
+        } catch (ClassNotFoundException e) {
+            return null;
+        } catch (InvocationTargetException e) {
+            Throwable cause = e.getCause();
+            if (cause instanceof IOException) {
+                throw (IOException) cause;
+            }
+            throw new IOException("the module " + NATIVES_MODULE + " could not be read: " + cause, cause);
+        } catch (IOException e) {
+            throw e;
+        } catch (Exception e) {
+            throw new IOException("the module " + NATIVES_MODULE + " could not be read: " + e, e);
         }
+    }
+
+    private static byte[] readAll(InputStream in) throws IOException {
         try {
             ByteArrayOutputStream out = new ByteArrayOutputStream();
             byte[] buffer = new byte[65536];
