@@ -138,13 +138,13 @@ struct Factory final : IDXGIFactory5, Object {
     std::map<HWND, UINT> associations;
     // The display as it was when the factory was made.
     unsigned long displayGeneration;
-    bool hdrDisplay;
-    std::vector<OutputSettings> outputs;
+    DisplaySnapshot display;
 };
 
 struct Adapter final : IDXGIAdapter1, Object {
     static constexpr Type kType = Type::Adapter;
-    explicit Adapter(Factory* factory);
+    // Index 0 is the adapter devices are made on; the others follow it.
+    explicit Adapter(Factory* factory, UINT index = 0);
     SIM_IUNKNOWN("IDXGIAdapter::QueryInterface")
     void* interfaceFor(REFIID iid) override;
     void detach() override;
@@ -156,7 +156,11 @@ struct Adapter final : IDXGIAdapter1, Object {
     SIM_UNMODELLED_PRIVATE_DATA
     SIM_UNMODELLED_DXGI_ADAPTER
 
+    const AdapterSettings& settings() const;
+    const std::vector<OutputSettings>& outputs() const;
+
     Factory* factory;
+    UINT index;
 };
 
 // A new object for every EnumOutputs, as the caller sees it: its reference
@@ -223,10 +227,15 @@ struct Texture final : ID3D11Texture2D, IDXGIResource, Object {
     void STDMETHODCALLTYPE GetDesc(D3D11_TEXTURE2D_DESC* desc) override;
     HRESULT STDMETHODCALLTYPE GetParent(REFIID iid, void** parent) override;
     HRESULT STDMETHODCALLTYPE GetSharedHandle(HANDLE* handle) override;
-    SIM_UNMODELLED_PRIVATE_DATA
+    // ID3D11DeviceChild's and IDXGIObject's methods in one: the two share
+    // the resource's one store of private data.
+    HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID name, UINT dataSize, const void* data) override;
+    HRESULT STDMETHODCALLTYPE SetPrivateDataInterface(REFGUID name, const IUnknown* object) override;
+    HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID name, UINT* dataSize, void* data) override;
 
     D3D11_TEXTURE2D_DESC desc;
     HANDLE sharedHandle = nullptr;
+    std::map<std::string, std::string> privateData; // by the GUID's 16 bytes
 };
 
 template <typename Interface, Type T>

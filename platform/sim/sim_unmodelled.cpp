@@ -40,7 +40,11 @@ SIM_DEFINE_PRIVATE_DATA(Factory, "IDXGIFactory")
 SIM_DEFINE_PRIVATE_DATA(Adapter, "IDXGIAdapter")
 SIM_DEFINE_PRIVATE_DATA(Output, "IDXGIOutput")
 SIM_DEFINE_PRIVATE_DATA(SwapChain, "IDXGISwapChain")
-SIM_DEFINE_PRIVATE_DATA(Texture, "IDXGIResource")
+
+HRESULT Texture::SetPrivateDataInterface(REFGUID, const IUnknown*)
+{
+    return unmodelled(this, "ID3D11DeviceChild::SetPrivateDataInterface");
+}
 
 // --- IDXGIDevice ----------------------------------------------------------------------
 
