@@ -2,8 +2,8 @@
 # its version in the manifest; with CLASSES_JAR, unless that jar holds the
 # public classes and the host-information class, compiled for
 # CLASSES_RELEASE; with MULTI_RELEASE_JAR, unless that jar is a multi-release
-# one whose part for JDK 22 holds the host-information class compiled for 22
-# (without it, unless the jar claims no such part):
+# one whose part for JDK 22 holds the host-information classes, each compiled
+# for 22 (without it, unless the jar claims no such part):
 #
 #   cmake -DJAR=<jar tool> -DLICENSE=<file> -DVERSION=<version> -DJARS=<jar>|<jar>|...
 #         [-DCLASSES_JAR=<jar> -DCLASSES_RELEASE=<release> [-DMULTI_RELEASE_JAR=<jar>]]
@@ -71,14 +71,19 @@ if(DEFINED CLASSES_JAR)
     if(NOT multi_release STREQUAL "Multi-Release: true")
       list(APPEND failures "${name}: the manifest has no Multi-Release: true")
     endif()
-    if(NOT EXISTS "${versioned}")
-      list(APPEND failures "${name}: no META-INF/versions/22/${package}/HostInfo.class")
-    else()
-      class_release("${versioned}" release)
-      if(NOT release EQUAL 22)
-        list(APPEND failures "${name}: the versioned HostInfo.class is compiled for Java ${release}, not 22")
+    foreach(class HostInfo Com)
+      if(NOT EXISTS "${folder}/META-INF/versions/22/${package}/${class}.class")
+        list(APPEND failures "${name}: no META-INF/versions/22/${package}/${class}.class")
       endif()
-    endif()
+    endforeach()
+    file(GLOB versioned_classes "${folder}/META-INF/versions/22/${package}/*.class")
+    foreach(class IN LISTS versioned_classes)
+      class_release("${class}" release)
+      if(NOT release EQUAL 22)
+        get_filename_component(class_name "${class}" NAME)
+        list(APPEND failures "${name}: the versioned ${class_name} is compiled for Java ${release}, not 22")
+      endif()
+    endforeach()
   elseif(multi_release OR EXISTS "${versioned}")
     list(APPEND failures "${name}: a part for JDK 22 that this build did not make")
   else()
