@@ -18,16 +18,13 @@ const ColorSpaceEntry kColorSpaces[] = {
     {Bt2020, Pq, DXGI_COLOR_SPACE_RGB_FULL_G2084_NONE_P2020},
 };
 
-// Four bytes, or none where the library cannot vouch for the colour space.
-void recordColorSpace(InteropContext* ctx, bool known, DXGI_COLOR_SPACE_TYPE colorSpace)
+// A failure here leaves the host reading "unknown", never a wrong value.
+void recordColorSpace(InteropContext* ctx)
 {
     if (!ctx->interopTexture)
         return;
-    const uint32_t value = static_cast<uint32_t>(colorSpace);
-    if (known)
-        ctx->interopTexture->SetPrivateData(kPresentedColorSpaceGuid, sizeof value, &value);
-    else
-        ctx->interopTexture->SetPrivateData(kPresentedColorSpaceGuid, 0, nullptr);
+    const uint32_t value = static_cast<uint32_t>(ctx->colorSpace);
+    ctx->interopTexture->SetPrivateData(kPresentedColorSpaceGuid, sizeof value, &value);
 }
 
 } // namespace
@@ -54,7 +51,7 @@ DXGI_COLOR_SPACE_TYPE defaultColorSpaceFor(DXGI_FORMAT format)
 // CheckColorSpaceSupport reports the colour space in effect as supported
 // whatever the display does, so the swap chain goes back to the default
 // first: otherwise HDR10, once set, would never be left after the display
-// leaves HDR.
+// leaves HDR. A SetColorSpace1 that fails leaves the colour space as it was.
 void applyColorSpace(InteropContext* ctx)
 {
     if (!ctx->swapChain)
@@ -65,19 +62,16 @@ void applyColorSpace(InteropContext* ctx)
     IDXGISwapChain3* swapChain3 = nullptr;
     if (FAILED(ctx->swapChain->QueryInterface(IID_IDXGISwapChain3, reinterpret_cast<void**>(&swapChain3))) ||
         !swapChain3) {
-        // Without IDXGISwapChain3 nothing can move it from the default.
-        recordColorSpace(ctx, true, initial);
+        recordColorSpace(ctx);
         return;
     }
 
-    bool known = SUCCEEDED(swapChain3->SetColorSpace1(initial));
-    DXGI_COLOR_SPACE_TYPE left = initial;
+    if (SUCCEEDED(swapChain3->SetColorSpace1(initial)))
+        ctx->colorSpace = initial;
     UINT support = 0;
     if (SUCCEEDED(swapChain3->CheckColorSpaceSupport(wanted, &support)) &&
-        (support & DXGI_SWAP_CHAIN_COLOR_SPACE_SUPPORT_FLAG_PRESENT) && SUCCEEDED(swapChain3->SetColorSpace1(wanted))) {
-        left = wanted;
-        known = true;
-    }
+        (support & DXGI_SWAP_CHAIN_COLOR_SPACE_SUPPORT_FLAG_PRESENT) && SUCCEEDED(swapChain3->SetColorSpace1(wanted)))
+        ctx->colorSpace = wanted;
     safeRelease(swapChain3);
-    recordColorSpace(ctx, known, left);
+    recordColorSpace(ctx);
 }

@@ -71,7 +71,6 @@ std::string check(int colorSpace)
 
 const std::string kQuery = "IDXGISwapChain::QueryInterface(IID_IDXGISwapChain3, out);";
 const std::string kRecord = "ID3D11DeviceChild::SetPrivateData(" + kGuid + ", 4, data);";
-const std::string kUnrecord = "ID3D11DeviceChild::SetPrivateData(" + kGuid + ", 0, null);";
 
 struct SupportCase {
     jint format;
@@ -177,7 +176,8 @@ TEST_F(ColorSpaceFollowsTheDisplay, OfTheMonitorItsWindowIsOn)
 using ColorSpaceFailures = PlatformTest;
 
 // Whatever fails, creation and resize go on, and the texture records the
-// colour space the swap chain is in, or nothing where that is not known.
+// colour space the swap chain is in: a SetColorSpace1 that failed changed
+// nothing.
 TEST_F(ColorSpaceFailures, AreSilentRecordOnlyWhatIsKnownAndLeaveNoReference)
 {
     const std::string query = kQuery;
@@ -199,7 +199,7 @@ TEST_F(ColorSpaceFailures, AreSilentRecordOnlyWhatIsKnownAndLeaveNoReference)
          [] { sim::injectResult("IDXGISwapChain3::SetColorSpace1", 2, DXGI_ERROR_UNSUPPORTED); },
          query + set(0) + check(12) + set(12) + "Release();" + kRecord, 0},
         // Still in HDR10, which DXGI reports as supported while in effect:
-        // set again, and recorded as such.
+        // set again, and recorded as such; with no answer, still HDR10.
         {"the way back refused", true, false,
          [] { sim::injectResult("IDXGISwapChain3::SetColorSpace1", 1, DXGI_ERROR_UNSUPPORTED); },
          query + set(0) + check(12) + set(12) + "Release();" + kRecord, 12},
@@ -208,7 +208,7 @@ TEST_F(ColorSpaceFailures, AreSilentRecordOnlyWhatIsKnownAndLeaveNoReference)
              sim::injectResult("IDXGISwapChain3::SetColorSpace1", 1, DXGI_ERROR_UNSUPPORTED);
              sim::injectResult("IDXGISwapChain3::CheckColorSpaceSupport", 1, E_FAIL);
          },
-         query + set(0) + check(12) + "Release();" + kUnrecord, -1},
+         query + set(0) + check(12) + "Release();" + kRecord, 12},
         {"the record refused", false, false,
          [] { sim::injectResult("ID3D11DeviceChild::SetPrivateData", 1, E_OUTOFMEMORY); },
          query + set(0) + check(12) + "Release();" + kRecord, -1},
