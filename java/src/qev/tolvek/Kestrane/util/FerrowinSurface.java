@@ -26,10 +26,12 @@ import java.util.function.LongUnaryOperator;
  *     not used on this path.</li>
  *   <li><b>A second Direct3D 11 device:</b>
  *     {@code ID3D11Device::OpenSharedResource(sharedTextureHandle(), ...)} on
- *     a device of the same adapter; {@code Flush} that device's context after
- *     rendering and before {@code present()}, since no keyed mutex orders the
- *     two devices' work; open the new handle after every {@code resize()}. A
- *     Vulkan host imports the same handle as
+ *     a device of the same adapter. No keyed mutex orders the two devices'
+ *     work, and a {@code Flush} only submits it: after rendering, flush and
+ *     wait until that device's work has run (an event query) before
+ *     {@code present()}, and wait the same way on the lent device after
+ *     {@code present()} before the next frame's writes; open the new handle
+ *     after every {@code resize()}. A Vulkan host imports the same handle as
  *     {@code VK_EXTERNAL_MEMORY_HANDLE_TYPE_D3D11_TEXTURE_KMT_BIT}.</li>
  *   <li><b>Direct3D 11 on the lent device:</b> render into
  *     {@code interopTexture()} on {@code device()}'s immediate context, on the
@@ -40,7 +42,10 @@ import java.util.function.LongUnaryOperator;
  * <p>The picture is shown mirrored vertically: the texture's row 0 is the
  * window's bottom row, as an OpenGL renderer writes it; a Direct3D or Vulkan
  * renderer flips its picture. Sizes are physical pixels. The host guide
- * (docs/host-guide.md) gives each path in full.
+ * (docs/host-guide.md) starts with a quick start per toolkit, and gives each
+ * path in full on a page of its own (docs/sharing-opengl.md,
+ * docs/sharing-second-device.md, docs/sharing-vulkan.md,
+ * docs/sharing-lent-device.md).
  *
  * <pre>{@code
  * try (FerrowinSurface surface = new FerrowinSurface(hwnd, width, height,
@@ -218,7 +223,8 @@ public final class FerrowinSurface implements AutoCloseable {
     /**
      * Draws the interop texture onto the window and presents it. An OpenGL
      * host has the texture unlocked ({@code wglDXUnlockObjectsNV}) by now; a
-     * host on a second Direct3D 11 device has flushed that device.
+     * host on a second Direct3D 11 device or on Vulkan has waited until its
+     * writes into the texture have run on the GPU.
      *
      * <p>A removed device (driver update, GPU reset, adapter gone) fails
      * every later {@code present()} and {@link #resize} of the surface. After

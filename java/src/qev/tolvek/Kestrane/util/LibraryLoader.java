@@ -273,7 +273,7 @@ final class LibraryLoader {
     // is made only where java.library.path holds the file.
     // A RuntimeException too: a JVM that denies native access throws
     // IllegalCallerException, and a security manager SecurityException.
-    // Restricted from JDK 24 on; the host grants native access (docs/host-guide.md).
+    // Restricted from JDK 24 on; the host grants native access (docs/reference.md#java-usage).
     @SuppressWarnings("restricted")
     private static boolean fromJavaLibraryPath(List<String> tried, List<Throwable> errors) {
         String fileName = System.mapLibraryName("ferrowin");
