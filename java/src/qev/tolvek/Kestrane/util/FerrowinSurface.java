@@ -1,5 +1,6 @@
 package qev.tolvek.Kestrane.util;
 
+import java.nio.file.Path;
 import java.util.concurrent.locks.ReentrantLock;
 import java.util.function.LongFunction;
 import java.util.function.LongUnaryOperator;
@@ -25,10 +26,12 @@ import java.util.function.LongUnaryOperator;
  *     not used on this path.</li>
  *   <li><b>A second Direct3D 11 device:</b>
  *     {@code ID3D11Device::OpenSharedResource(sharedTextureHandle(), ...)} on
- *     a device of the same adapter; {@code Flush} that device's context after
- *     rendering and before {@code present()}, since no keyed mutex orders the
- *     two devices' work; open the new handle after every {@code resize()}. A
- *     Vulkan host imports the same handle as
+ *     a device of the same adapter. No keyed mutex orders the two devices'
+ *     work, and a {@code Flush} only submits it: after rendering, flush and
+ *     wait until that device's work has run (an event query) before
+ *     {@code present()}, and wait the same way on the lent device after
+ *     {@code present()} before the next frame's writes; open the new handle
+ *     after every {@code resize()}. A Vulkan host imports the same handle as
  *     {@code VK_EXTERNAL_MEMORY_HANDLE_TYPE_D3D11_TEXTURE_KMT_BIT}.</li>
  *   <li><b>Direct3D 11 on the lent device:</b> render into
  *     {@code interopTexture()} on {@code device()}'s immediate context, on the
@@ -39,7 +42,10 @@ import java.util.function.LongUnaryOperator;
  * <p>The picture is shown mirrored vertically: the texture's row 0 is the
  * window's bottom row, as an OpenGL renderer writes it; a Direct3D or Vulkan
  * renderer flips its picture. Sizes are physical pixels. The host guide
- * (docs/host-guide.md) gives each path in full.
+ * (docs/host-guide.md) starts with a quick start per toolkit, and gives each
+ * path in full on a page of its own (docs/sharing-opengl.md,
+ * docs/sharing-second-device.md, docs/sharing-vulkan.md,
+ * docs/sharing-lent-device.md).
  *
  * <pre>{@code
  * try (FerrowinSurface surface = new FerrowinSurface(hwnd, width, height,
@@ -81,7 +87,23 @@ import java.util.function.LongUnaryOperator;
  * display change ({@link #refreshColorSpace()}). They are read from the lent
  * device with {@code java.lang.foreign}, which needs native access as the
  * library itself does; on an older JVM they throw
- * {@link UnsupportedOperationException}.
+ * {@link UnsupportedOperationException}. The queries ({@code adapterLuid()},
+ * {@code display()}, {@code deviceRemovedReason()}) call only the device,
+ * its adapter and outputs, never the immediate context;
+ * {@code refreshColorSpace()} is a resize, and belongs on the render thread
+ * as {@code resize} does.
+ *
+ * <p>Every method, the queries included, takes the surface's lock, and so
+ * waits for a {@code present()} or {@code resize()} running on another
+ * thread. DXGI may send messages to the window from within {@code Present}
+ * and {@code ResizeBuffers} and wait until the window's thread has handled
+ * them (for a window in full screen or on another display's mode change,
+ * for instance); a window procedure that calls any method of the surface,
+ * a query such as {@code display()} on {@code WM_DISPLAYCHANGE} too, then
+ * waits for the present, which waits for it: a deadlock. From the thread
+ * that pumps the window's messages, call no method of a surface that
+ * another thread presents with; pass the event to the render thread and let
+ * it ask.
  *
  * <p>Constructions are serialised so that each one reads its own failure
  * text; a raw {@link Ferrowin#nCreate} running elsewhere at the same time can
@@ -126,8 +148,14 @@ public final class FerrowinSurface implements AutoCloseable {
     private final long window;
     // Written under the lock; read without it by isClosed().
     private volatile long handle;
+    // Those of the latest successful creation or resize.
     private int width;
     private int height;
+    // False after a failed resize: the library may still hold a texture of
+    // that build, which nothing presents, so the host is given none.
+    private boolean textureUsable = true;
+    // One more for every texture the library makes in place of the last.
+    private long textureGeneration = 1;
     // The size last asked for, which refreshColorSpace() resizes to again.
     private int askedWidth;
     private int askedHeight;
@@ -195,7 +223,8 @@ public final class FerrowinSurface implements AutoCloseable {
     /**
      * Draws the interop texture onto the window and presents it. An OpenGL
      * host has the texture unlocked ({@code wglDXUnlockObjectsNV}) by now; a
-     * host on a second Direct3D 11 device has flushed that device.
+     * host on a second Direct3D 11 device or on Vulkan has waited until its
+     * writes into the texture have run on the GPU.
      *
      * <p>A removed device (driver update, GPU reset, adapter gone) fails
      * every later {@code present()} and {@link #resize} of the surface. After
@@ -215,17 +244,20 @@ public final class FerrowinSurface implements AutoCloseable {
      * Resizes the swap chain and rebuilds the interop texture at the new size,
      * in physical pixels (a HiDPI host passes its framebuffer size, not its
      * component size). The previous texture and shared handle are gone
-     * afterwards, whatever the result: an OpenGL host unregisters the texture
-     * before this call and registers {@link #interopTexture()} after it; a
-     * host on a second device opens the new {@link #sharedTextureHandle()}.
+     * afterwards, whatever the result, and {@link #textureGeneration()} has
+     * changed: an OpenGL host unregisters the texture before this call and
+     * registers {@link #interopTexture()} after it; a host on a second device
+     * opens the new {@link #sharedTextureHandle()}.
      *
      * @param width the new width; values below 1 count as 1, and sizes above
      *     16384 are refused
      * @param height the new height; values below 1 count as 1, and sizes
      *     above 16384 are refused
      * @return whether the resize succeeded; after a failure the surface stays
-     *     open, {@link #present()} returns {@code false} and the texture may be
-     *     missing until a later resize succeeds
+     *     open, {@link #present()} returns {@code false},
+     *     {@link #interopTexture()} and {@link #sharedTextureHandle()} give 0,
+     *     and {@link #width()} and {@link #height()} keep the size of the
+     *     latest success, until a later resize succeeds
      * @throws IllegalStateException if the surface is closed
      */
     public boolean resize(int width, int height) {
@@ -274,13 +306,18 @@ public final class FerrowinSurface implements AutoCloseable {
      * The current interop texture ({@code ID3D11Texture2D} pointer), lent: do
      * not release it. This is what an OpenGL host passes to
      * {@code wglDXRegisterObjectNV}, and what a host on the lent device makes
-     * its render target view from. Read it again after every {@link #resize}.
+     * its render target view from. Read it again whenever
+     * {@link #textureGeneration()} has changed: after every {@link #resize}
+     * and {@link #refreshColorSpace()}.
      *
-     * @return the texture pointer, or {@code 0} when a failed resize left none
+     * @return the texture pointer, or {@code 0} after a failed resize until a
+     *     later one succeeds (the library may still hold a texture of the
+     *     failed build, which is never presented; this getter does not hand it
+     *     out)
      * @throws IllegalStateException if the surface is closed
      */
     public long interopTexture() {
-        return call(Ferrowin::nGetInteropTexture);
+        return call(open -> textureUsable ? Ferrowin.nGetInteropTexture(open) : 0);
     }
 
     /**
@@ -288,22 +325,56 @@ public final class FerrowinSurface implements AutoCloseable {
      * Direct3D 11 device ({@code ID3D11Device::OpenSharedResource}) or for
      * Vulkan ({@code VK_EXTERNAL_MEMORY_HANDLE_TYPE_D3D11_TEXTURE_KMT_BIT}); an
      * OpenGL host uses {@link #device()} and {@link #interopTexture()}
-     * instead. It belongs to the texture: do not close it. Read it again
-     * after every {@link #resize}.
+     * instead. It belongs to the texture: do not close it. Open it again
+     * whenever {@link #textureGeneration()} has changed.
      *
-     * @return the shared handle, or {@code 0} when a failed resize left none
+     * @return the shared handle, or {@code 0} after a failed resize until a
+     *     later one succeeds
      * @throws IllegalStateException if the surface is closed
      */
     public long sharedTextureHandle() {
-        return call(Ferrowin::nGetSharedTextureHandle);
+        return call(open -> textureUsable ? Ferrowin.nGetSharedTextureHandle(open) : 0);
     }
 
     /**
-     * The width of the interop texture the surface has: the size of the
-     * creation or of the last successful {@link #resize}, raised to at least 1,
-     * or 0 while a failed resize has left no texture.
+     * Which interop texture the surface has: a number that changes whenever
+     * the library makes a new texture in place of the last, at every
+     * {@link #resize} (also to the same size, and also one that fails, which
+     * releases the old texture all the same) and every
+     * {@link #refreshColorSpace()}. A host keeps the generation it registered
+     * or opened; when this one differs, what it holds belongs to a released
+     * texture: it lets go of that (an OpenGL host unregisters it) and, where
+     * {@link #interopTexture()} is not 0, registers or opens the new one.
+     * Comparing pointers or handles does not do: a new texture can have the
+     * address or handle of the one released.
      *
-     * @return the width in pixels, or 0 without a texture
+     * <pre>{@code
+     * long generation = surface.textureGeneration();
+     * if (generation != registeredGeneration) {
+     *     unregister();                    // the old texture, if any
+     *     long texture = surface.interopTexture();
+     *     if (texture != 0) {
+     *         register(texture);
+     *     }
+     *     registeredGeneration = generation;
+     * }
+     * }</pre>
+     *
+     * @return the texture's generation: 1 for the texture of the creation,
+     *     never 0, so that a host can start from 0 for none
+     * @throws IllegalStateException if the surface is closed
+     */
+    public long textureGeneration() {
+        return call(open -> textureGeneration);
+    }
+
+    /**
+     * The width of the latest successful creation or {@link #resize}, raised
+     * to at least 1: the size of the texture that {@link #interopTexture()}
+     * gives. A failed resize leaves it as it was, while the texture getters
+     * give 0 until a resize succeeds.
+     *
+     * @return the width in pixels
      * @throws IllegalStateException if the surface is closed
      */
     public int width() {
@@ -311,11 +382,10 @@ public final class FerrowinSurface implements AutoCloseable {
     }
 
     /**
-     * The height of the interop texture the surface has: the size of the
-     * creation or of the last successful {@link #resize}, raised to at least 1,
-     * or 0 while a failed resize has left no texture.
+     * The height of the latest successful creation or {@link #resize}, raised
+     * to at least 1, as {@link #width()} is.
      *
-     * @return the height in pixels, or 0 without a texture
+     * @return the height in pixels
      * @throws IllegalStateException if the surface is closed
      */
     public int height() {
@@ -343,6 +413,8 @@ public final class FerrowinSurface implements AutoCloseable {
      * later one. By the place the loader took it from:
      *
      * <ul>
+     *   <li>{@link #loadLibrary(Path)}: the file it named, or found in the
+     *     folder it named;</li>
      *   <li>{@code -Dferrowin.library.path=<folder>}: that folder's
      *     {@code ferrowin.dll} ({@code libferrowin.so} on Linux);</li>
      *   <li>{@code java.library.path}: the file in the first of its folders
@@ -358,10 +430,46 @@ public final class FerrowinSurface implements AutoCloseable {
      *
      * @return the absolute path of the library's file, or {@code null} when it
      *     could not be loaded (every construction's
-     *     {@link SurfaceCreationException} then says why)
+     *     {@link SurfaceCreationException} then says why) or when the host
+     *     loaded it itself (then {@link #isLibraryAvailable()} is
+     *     {@code true})
      */
     public static String libraryLocation() {
         return LibraryLoader.loadedFrom();
+    }
+
+    /**
+     * Loads the native library from where the host keeps it, in place of the
+     * places the loader tries by itself ({@code -Dferrowin.library.path},
+     * {@code java.library.path}, a natives jar): the programmatic form of the
+     * system property, for a host that unpacks or installs its natives
+     * itself. Call it before anything else of ferrowin, the first surface,
+     * {@link #isLibraryAvailable()} and {@link Ferrowin} included: the first
+     * of them loads the library from the loader's places, once for the class
+     * loader. After a failed load, from here or from those places, it tries
+     * again from the place given.
+     *
+     * <p>A host that has loaded the library itself, with
+     * {@code System.load} from a class of the same class loader as this jar,
+     * needs neither this method nor any place: the loader finds the native
+     * methods linked and loads nothing more, whenever the host loaded it.
+     * Passing the file it loaded is accepted too.
+     *
+     * @param folderOrFile a folder that holds {@code ferrowin.dll}
+     *     ({@code System.mapLibraryName("ferrowin")}), or the library's file,
+     *     under any name
+     * @return the absolute path loaded from, as {@link #libraryLocation()}
+     *     gives it: {@code null} where the host had loaded the library itself
+     * @throws SurfaceCreationException when the library cannot be loaded from
+     *     there; the message gives the reason, as every construction's will
+     * @throws IllegalStateException when the library is loaded from another
+     *     file already
+     */
+    public static String loadLibrary(Path folderOrFile) throws SurfaceCreationException {
+        if (folderOrFile == null) {
+            throw new NullPointerException("folderOrFile");
+        }
+        return LibraryLoader.loadFrom(folderOrFile);
     }
 
     /**
@@ -419,8 +527,10 @@ public final class FerrowinSurface implements AutoCloseable {
      * resize, so close the surface and create a new one on the same window;
      * a device that is not removed means the failure was something else.
      *
-     * @return the reason, {@link DeviceRemovedReason#NOT_REMOVED} while the
-     *     device works
+     * @return the reason; while the device works, one whose
+     *     {@link DeviceRemovedReason#isRemoved()} is {@code false} and whose
+     *     {@link DeviceRemovedReason#name()} is the string
+     *     {@value DeviceRemovedReason#NOT_REMOVED}
      * @throws UnsupportedOperationException before JDK 22
      *     ({@link #isHostInfoAvailable()})
      * @throws IllegalStateException if the surface is closed
@@ -459,8 +569,16 @@ public final class FerrowinSurface implements AutoCloseable {
      * HDR was switched on or off in the system's settings (Windows sends
      * {@code WM_DISPLAYCHANGE} for both). It resizes at the size last asked
      * for, so, as after every {@link #resize}, the interop texture and its
-     * shared handle are new afterwards: the host registers or opens them
-     * again.
+     * shared handle are new afterwards and {@link #textureGeneration()} has
+     * changed: the host registers or opens them again.
+     *
+     * <p>Unlike the other methods that need JDK 22, it is a resize: it
+     * releases the views that {@link #present()} leaves bound on the device's
+     * immediate context and rebuilds the texture. Call it where the host calls
+     * {@code resize}: on the render thread, between frames, never while the
+     * host renders on the lent device's immediate context on another thread;
+     * on {@code WM_DISPLAYCHANGE}, have the message thread tell the render
+     * thread, rather than call it there.
      *
      * @return whether the resize succeeded; after a failure it is as after a
      *     failed {@link #resize}
@@ -509,11 +627,16 @@ public final class FerrowinSurface implements AutoCloseable {
         }
     }
 
+    // Every resize of an open context releases the texture first, whatever
+    // its result, so the generation moves on either way.
     private boolean resizeOpen(long open, int width, int height) {
         boolean resized = Ferrowin.nResize(open, width, height);
-        boolean hasTexture = Ferrowin.nGetInteropTexture(open) != 0;
-        this.width = hasTexture ? atLeastOne(width) : 0;
-        this.height = hasTexture ? atLeastOne(height) : 0;
+        ++textureGeneration;
+        textureUsable = resized;
+        if (resized) {
+            this.width = atLeastOne(width);
+            this.height = atLeastOne(height);
+        }
         this.askedWidth = width;
         this.askedHeight = height;
         return resized;

@@ -284,6 +284,27 @@ class HostInfoTest extends SimulatedPlatformTest {
         }
     }
 
+    // A refresh makes a new texture, which the host learns from the generation.
+    @Test
+    void refreshColorSpaceRenewsTheTextureGeneration() throws SurfaceCreationException {
+        try (FerrowinSurface surface = open(B8G8R8A8_UNORM)) {
+            long generation = surface.textureGeneration();
+            String texture = SimulatedPlatform.label(surface.interopTexture());
+            assertTrue(surface.refreshColorSpace());
+            assertNotEquals(generation, surface.textureGeneration());
+            assertNotEquals(texture, SimulatedPlatform.label(surface.interopTexture()));
+
+            generation = surface.textureGeneration();
+            SimulatedPlatform.injectResult("ID3D11Device::CreateShaderResourceView", 1, E_FAIL);
+            assertFalse(surface.refreshColorSpace());
+            assertNotEquals(generation, surface.textureGeneration());
+            assertEquals(0, surface.interopTexture());
+            assertEquals(0, surface.sharedTextureHandle());
+            assertEquals(320, surface.width());
+            assertEquals(240, surface.height());
+        }
+    }
+
     @Test
     void everyHostInfoCallRefusesAClosedSurface() throws SurfaceCreationException {
         FerrowinSurface surface = open(B8G8R8A8_UNORM);

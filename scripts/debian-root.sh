@@ -1,8 +1,10 @@
-# Sourced by the scripts that prepare Debian roots (wine-root, shader-root):
-# the machine's own Debian archive, and a root made from it with debootstrap.
-# The sourcing script sets `root` (the root's folder) and `owned` (the file
-# that marks a root as one of ours), and defines log and skip.
-# shellcheck disable=SC2154 # root and owned are the sourcing script's
+# shellcheck shell=bash
+# shellcheck disable=SC2154 # root and owned are the caller's
+# What scripts/wine-root, jdk-root and shader-root share: a Debian root of a
+# newer suite, made with debootstrap from this machine's own apt sources, in a
+# folder that only these scripts ever remove. Sourced, not run; the caller
+# defines log and skip (which exits 77) and sets root, and owned (a file
+# inside the root that marks it as made by us).
 
 # Prints "URI SUITE" for every enabled deb line of the machine's apt sources,
 # one-line and deb822 formats alike, in the order apt reads them.
@@ -34,7 +36,7 @@ apt_source_uris() {
 }
 
 # The main archive is the one whose path ends in /debian (or a dated snapshot
-# of it); the security archive is never the source of a whole suite.
+# of it); the security archive is never a source of a newer suite's packages.
 debian_mirror() {
     local uri suite
     while read -r uri suite; do
@@ -53,8 +55,8 @@ mounts_under() {
     awk -v r="$1" '$5 == r || index($5, r "/") == 1 { print $5 }' /proc/self/mountinfo
 }
 
-# Wine and some maintainer scripts need /proc; a private mount namespace takes
-# it away again however the command ends.
+# Maintainer scripts (and wine) need /proc; a private mount namespace takes it
+# away again however the command ends.
 in_root() {
     # shellcheck disable=SC2016 # expanded by the inner sh
     unshare --mount --propagation private -- sh -c 'mount -t proc proc "$0/proc" && exec chroot "$0" "$@"' \
@@ -62,9 +64,17 @@ in_root() {
         DEBIAN_FRONTEND=noninteractive "$@"
 }
 
-# A minimal root of Debian's SUITE in $root, from the machine's own archive,
-# replacing an incomplete one of ours; nothing installed in it may start a
-# daemon.
+# Waits for, and then holds while the caller runs, the lock beside the root
+# (descriptor 9).
+lock_root() {
+    mkdir -p "$(dirname "$root")"
+    exec 9>"$root.lock"
+    flock -w 3600 9 || skip "timed out waiting for $root.lock"
+}
+
+# debootstrap SUITE (minbase) into $root from the machine's Debian archive,
+# after removing an incomplete root of ours; a daemon that a package would
+# start is refused.
 bootstrap_root() {
     local suite=$1 mirror busy
     if ! command -v debootstrap >/dev/null; then
@@ -76,11 +86,11 @@ bootstrap_root() {
 
     mirror=$(debian_mirror) || skip "no Debian archive found in this machine's apt sources"
 
-    # Only a folder this script made is ever removed: the variable naming the
-    # root may point anywhere by mistake.
+    # Only a folder this script made is ever removed: the variable that moves
+    # the root may point anywhere by mistake.
     if [[ -e $root ]]; then
         if [[ ! -f $owned ]] && [[ -n $(ls -A "$root") ]]; then
-            log "$root exists and was not made by this script; not touching it"
+            log "$root exists and was not made by $(basename "$0"); not touching it"
             exit 1
         fi
         busy=$(mounts_under "$root")
@@ -92,13 +102,11 @@ bootstrap_root() {
     touch "$owned"
 
     log "debootstrap $suite from $mirror into $root"
-    # In its own mount namespace, so a failing debootstrap leaves no mounts
-    # behind.
+    # In its own mount namespace, so a failing debootstrap leaves no mounts behind.
     if ! unshare --mount --propagation private -- debootstrap --variant=minbase "$suite" "$root" "$mirror" >&2; then
         skip "debootstrap of $suite from $mirror failed"
     fi
 
-    # Nothing installed here may start a daemon.
     printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
     chmod +x "$root/usr/sbin/policy-rc.d"
 }
