@@ -92,8 +92,9 @@ Step presentPicture(SharingHost& host, jlong context, const SharePicture& pictur
     Step step = host.render(picture);
     if (step.kind != Step::Done)
         return step;
-    if (!ferrowin.present(context))
-        return failed("nPresent returned false");
+    step = host.present(context);
+    if (step.kind != Step::Done)
+        return step;
     return host.afterPresent(context);
 }
 
@@ -185,7 +186,8 @@ void runFrames(const std::string& path, SharingHost& host, jlong context, TestWi
     check(true, path + ": " + run);
 
     currentStep = path + ": nResize";
-    host.close();
+    if (!carriedOut(path, "before nResize the host lets go of the texture", host.close(), verdict, detail))
+        return;
     window.resizeClient(kResizedWidth, kResizedHeight);
     if (!ferrowin.resize(context, kResizedWidth, kResizedHeight)) {
         carriedOut(path, "nResize", failed("nResize returned false"), verdict, detail);
@@ -275,6 +277,28 @@ std::string presentedPictureMismatch(HWND window, const SharePicture& picture)
     return std::string();
 }
 
+HRESULT lentAdapterDesc(ID3D11Device* lent, DXGI_ADAPTER_DESC* desc)
+{
+    IDXGIDevice* dxgiDevice = nullptr;
+    HRESULT hr = lent->QueryInterface(IID_IDXGIDevice, reinterpret_cast<void**>(&dxgiDevice));
+    IDXGIAdapter* adapter = nullptr;
+    if (SUCCEEDED(hr) && dxgiDevice)
+        hr = dxgiDevice->GetAdapter(&adapter);
+    release(dxgiDevice);
+    if (SUCCEEDED(hr) && adapter)
+        hr = adapter->GetDesc(desc);
+    release(adapter);
+    return hr;
+}
+
+std::string luidText(const uint8_t* luid)
+{
+    char text[24];
+    snprintf(text, sizeof text, "%02x%02x%02x%02x-%02x%02x%02x%02x", luid[7], luid[6], luid[5], luid[4], luid[3],
+             luid[2], luid[1], luid[0]);
+    return text;
+}
+
 std::string hexText(uint32_t value, int digits)
 {
     char text[16];
@@ -291,7 +315,25 @@ Step waitForDevice(ID3D11Device* device, const std::string& which)
     return done();
 }
 
-void runSharingPath(const std::string& path, SharingHost& host)
+Step SharingHost::present(jlong context)
+{
+    return ferrowin.present(context) ? done() : failed("nPresent returned false");
+}
+
+Step stepFrom(StepEnd end, const std::string& text)
+{
+    switch (end) {
+    case StepEnd::Done:
+        return done();
+    case StepEnd::NotAvailable:
+        return missing(text);
+    case StepEnd::Failed:
+        break;
+    }
+    return failed(text);
+}
+
+PathVerdict runSharingPath(const std::string& path, SharingHost& host)
 {
     currentStep = path + ": nCreate";
     TestWindow window(L"ferrowin sharing", kMainSpot, kWidth, kHeight);
@@ -300,18 +342,46 @@ void runSharingPath(const std::string& path, SharingHost& host)
         createOrFail(path, window.hwnd(), kWidth, kHeight, DXGI_FORMAT_B8G8R8A8_UNORM, false, &opened);
     if (!context) {
         recordPathVerdict(path, Verdict::Failed, "nCreate failed: " + lastErrorText());
-        return;
+        return PathVerdict {path, Verdict::Failed, "nCreate failed: " + lastErrorText()};
     }
     Verdict verdict = Verdict::Failed;
     std::string detail;
     runFrames(path, host, context, window, &verdict, &detail);
     currentStep = path + ": letting go";
-    host.close();
-    host.finish();
+    std::string teardown;
+    for (const Step& step : {host.close(), host.finish()}) {
+        if (step.kind != Step::Done)
+            teardown += (teardown.empty() ? "" : "; ") + step.text;
+    }
     // A copy still queued holds the library's device.
     library_watch::PresentedBuffer ignored;
     library_watch::lastPresented(window.hwnd(), &ignored);
-    checkDestroyLeavesNothing(context, opened,
-                              path + ": once the host let go of what it opened, nDestroy leaves nothing");
+    ferrowin.destroy(context);
+    const std::string leftovers = leftBehind(opened);
+    if (!leftovers.empty())
+        teardown += (teardown.empty() ? "" : "; ") + leftovers;
+    check(teardown.empty(), path + ": once the host let go of what it opened, nDestroy leaves nothing", teardown);
+    if (!teardown.empty() && verdict != Verdict::Failed) {
+        verdict = Verdict::Failed;
+        detail = "letting go: " + teardown;
+    }
     recordPathVerdict(path, verdict, detail);
+    return PathVerdict {path, verdict, detail};
+}
+
+void recordPathOfRecipes(const std::string& path, const std::vector<PathVerdict>& recipes)
+{
+    const PathVerdict* chosen = nullptr;
+    for (const Verdict wanted : {Verdict::Failed, Verdict::Passed, Verdict::NotAvailable}) {
+        for (const PathVerdict& recipe : recipes) {
+            if (!chosen && recipe.verdict == wanted)
+                chosen = &recipe;
+        }
+    }
+    if (!chosen) {
+        recordPathVerdict(path, Verdict::NotAvailable, "no recipe ran");
+        return;
+    }
+    recordPathVerdict(path, chosen->verdict,
+                      chosen->path + (chosen->detail.empty() ? "" : ": " + chosen->detail));
 }
