@@ -22,12 +22,14 @@ using CheckColorSpaceSupportMethod = HRESULT(STDMETHODCALLTYPE*)(IDXGISwapChain3
 using SetColorSpace1Method = HRESULT(STDMETHODCALLTYPE*)(IDXGISwapChain3*, DXGI_COLOR_SPACE_TYPE);
 using FlushMethod = void(STDMETHODCALLTYPE*)(ID3D11DeviceContext*);
 using PresentMethod = HRESULT(STDMETHODCALLTYPE*)(IDXGISwapChain*, UINT, UINT);
+using MakeWindowAssociationMethod = HRESULT(STDMETHODCALLTYPE*)(IDXGIFactory*, HWND, UINT);
 
 CreateSwapChainMethod platformCreateSwapChain = nullptr;
 CheckColorSpaceSupportMethod platformCheckColorSpaceSupport = nullptr;
 SetColorSpace1Method platformSetColorSpace1 = nullptr;
 FlushMethod platformFlush = nullptr;
 PresentMethod platformPresent = nullptr;
+MakeWindowAssociationMethod platformMakeWindowAssociation = nullptr;
 
 using GetAdapterMethod = HRESULT(STDMETHODCALLTYPE*)(IDXGIDevice*, IDXGIAdapter**);
 using GetParentMethod = HRESULT(STDMETHODCALLTYPE*)(IDXGIObject*, REFIID, void**);
@@ -52,6 +54,7 @@ struct ChainFlags {
 };
 std::vector<ChainFlags> chainFlags;
 std::vector<PresentCall> presentCalls;
+std::vector<FactoryCall> factoryCalls;
 bool answeringColorSpaces = false;
 UINT colorSpaceAnswer = 0;
 
@@ -203,8 +206,13 @@ HRESULT STDMETHODCALLTYPE watchedCreateSwapChain(IDXGIFactory* self, IUnknown* d
                                                  IDXGISwapChain** swapChain)
 {
     const HRESULT hr = platformCreateSwapChain(self, device, desc, swapChain);
-    if (SUCCEEDED(hr) && device && swapChain && *swapChain) {
-        std::lock_guard<std::recursive_mutex> guard(lock);
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    const bool made = SUCCEEDED(hr) && swapChain && *swapChain;
+    if (device && contains(libraryDevices, identityOf(device)))
+        factoryCalls.push_back(FactoryCall{FactoryCall::Kind::CreateSwapChain, identityOf(self),
+                                           made ? identityOf(*swapChain) : nullptr, desc ? desc->OutputWindow : nullptr,
+                                           0, hr});
+    if (made && device) {
         IUnknown* identity = identityOf(*swapChain);
         if (contains(libraryDevices, identityOf(device))) {
             (*swapChain)->AddRef();
@@ -219,6 +227,18 @@ HRESULT STDMETHODCALLTYPE watchedCreateSwapChain(IDXGIFactory* self, IUnknown* d
                     known = nullptr;
             }
         }
+    }
+    return hr;
+}
+
+HRESULT STDMETHODCALLTYPE watchedMakeWindowAssociation(IDXGIFactory* self, HWND window, UINT flags)
+{
+    void* const caller = __builtin_return_address(0);
+    const HRESULT hr = platformMakeWindowAssociation(self, window, flags);
+    if (calledByLibrary(caller)) {
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        factoryCalls.push_back(
+            FactoryCall{FactoryCall::Kind::MakeWindowAssociation, identityOf(self), nullptr, window, flags, hr});
     }
     return hr;
 }
@@ -517,9 +537,11 @@ bool installSwapChainWatch(ID3D11Device* device, HWND window, std::string* whyNo
     IDXGIFactory* factory = wine_stand_ins::factoryOf(device, whyNot);
     if (!factory)
         return false;
-    const bool factoryWatched = replace(factory, kCreateSwapChainSlot,
-                                        reinterpret_cast<void*>(&watchedCreateSwapChain), &platformCreateSwapChain,
-                                        whyNot);
+    const bool factoryWatched =
+        replace(factory, kCreateSwapChainSlot, reinterpret_cast<void*>(&watchedCreateSwapChain),
+                &platformCreateSwapChain, whyNot) &&
+        replace(factory, kMakeWindowAssociationSlot, reinterpret_cast<void*>(&watchedMakeWindowAssociation),
+                &platformMakeWindowAssociation, whyNot);
     factory->Release();
     if (!factoryWatched)
         return false;
@@ -645,6 +667,14 @@ Opened takeOpened()
     std::lock_guard<std::recursive_mutex> guard(lock);
     Opened taken;
     std::swap(taken, opened);
+    return taken;
+}
+
+std::vector<FactoryCall> takeFactoryCalls()
+{
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    std::vector<FactoryCall> taken;
+    taken.swap(factoryCalls);
     return taken;
 }
 

@@ -85,6 +85,18 @@ struct PresentCall {
 };
 std::vector<PresentCall> takePresentCalls();
 
+// The library's calls on a factory since the last call, oldest first: every
+// CreateSwapChain for a device it opened, and every MakeWindowAssociation.
+struct FactoryCall {
+    enum class Kind { CreateSwapChain, MakeWindowAssociation } kind;
+    IUnknown* factory;   // identity
+    IUnknown* swapChain; // identity, of a CreateSwapChain that succeeded
+    HWND window;
+    UINT flags; // MakeWindowAssociation's
+    HRESULT result;
+};
+std::vector<FactoryCall> takeFactoryCalls();
+
 // The colour-space calls since the last call, on any watched swap chain.
 void takeColorSpaceCalls(std::vector<ColorSpaceQuery>* queries, std::vector<ColorSpaceChange>* changes);
 
