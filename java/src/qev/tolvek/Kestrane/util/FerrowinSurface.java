@@ -1,5 +1,6 @@
 package qev.tolvek.Kestrane.util;
 
+import java.nio.file.Path;
 import java.util.concurrent.locks.ReentrantLock;
 import java.util.function.LongFunction;
 import java.util.function.LongUnaryOperator;
@@ -412,6 +413,8 @@ public final class FerrowinSurface implements AutoCloseable {
      * later one. By the place the loader took it from:
      *
      * <ul>
+     *   <li>{@link #loadLibrary(Path)}: the file it named, or found in the
+     *     folder it named;</li>
      *   <li>{@code -Dferrowin.library.path=<folder>}: that folder's
      *     {@code ferrowin.dll} ({@code libferrowin.so} on Linux);</li>
      *   <li>{@code java.library.path}: the file in the first of its folders
@@ -427,10 +430,46 @@ public final class FerrowinSurface implements AutoCloseable {
      *
      * @return the absolute path of the library's file, or {@code null} when it
      *     could not be loaded (every construction's
-     *     {@link SurfaceCreationException} then says why)
+     *     {@link SurfaceCreationException} then says why) or when the host
+     *     loaded it itself (then {@link #isLibraryAvailable()} is
+     *     {@code true})
      */
     public static String libraryLocation() {
         return LibraryLoader.loadedFrom();
+    }
+
+    /**
+     * Loads the native library from where the host keeps it, in place of the
+     * places the loader tries by itself ({@code -Dferrowin.library.path},
+     * {@code java.library.path}, a natives jar): the programmatic form of the
+     * system property, for a host that unpacks or installs its natives
+     * itself. Call it before anything else of ferrowin, the first surface,
+     * {@link #isLibraryAvailable()} and {@link Ferrowin} included: the first
+     * of them loads the library from the loader's places, once for the class
+     * loader. After a failed load, from here or from those places, it tries
+     * again from the place given.
+     *
+     * <p>A host that has loaded the library itself, with
+     * {@code System.load} from a class of the same class loader as this jar,
+     * needs neither this method nor any place: the loader finds the native
+     * methods linked and loads nothing more, whenever the host loaded it.
+     * Passing the file it loaded is accepted too.
+     *
+     * @param folderOrFile a folder that holds {@code ferrowin.dll}
+     *     ({@code System.mapLibraryName("ferrowin")}), or the library's file,
+     *     under any name
+     * @return the absolute path loaded from, as {@link #libraryLocation()}
+     *     gives it: {@code null} where the host had loaded the library itself
+     * @throws SurfaceCreationException when the library cannot be loaded from
+     *     there; the message gives the reason, as every construction's will
+     * @throws IllegalStateException when the library is loaded from another
+     *     file already
+     */
+    public static String loadLibrary(Path folderOrFile) throws SurfaceCreationException {
+        if (folderOrFile == null) {
+            throw new NullPointerException("folderOrFile");
+        }
+        return LibraryLoader.loadFrom(folderOrFile);
     }
 
     /**
