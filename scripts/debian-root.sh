@@ -1,7 +1,7 @@
 # shellcheck shell=bash
 # shellcheck disable=SC2154 # root and owned are the caller's
-# What scripts/wine-root and scripts/jdk-root share: a Debian root of a newer
-# suite, made with debootstrap from this machine's own apt sources, in a
+# What scripts/wine-root, jdk-root and shader-root share: a Debian root of a
+# newer suite, made with debootstrap from this machine's own apt sources, in a
 # folder that only these scripts ever remove. Sourced, not run; the caller
 # defines log and skip (which exits 77) and sets root, and owned (a file
 # inside the root that marks it as made by us).

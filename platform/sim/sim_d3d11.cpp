@@ -1,5 +1,7 @@
 #include "sim_objects.h"
 
+#include <string.h>
+
 namespace sim {
 
 namespace {
@@ -577,6 +579,67 @@ HRESULT Texture::GetSharedHandle(HANDLE* handle)
     if (!sharedHandle)
         return call.done(E_INVALIDARG);
     *handle = sharedHandle;
+    return call.succeed();
+}
+
+namespace {
+
+std::string guidKey(REFGUID name)
+{
+    return std::string(reinterpret_cast<const char*>(&name), sizeof(GUID));
+}
+
+std::string guidText(REFGUID name)
+{
+    return format("{%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x}", name.Data1, name.Data2, name.Data3,
+                  name.Data4[0], name.Data4[1], name.Data4[2], name.Data4[3], name.Data4[4], name.Data4[5],
+                  name.Data4[6], name.Data4[7]);
+}
+
+} // namespace
+
+// A copy of the data is kept; null data of size 0 deletes what the GUID had.
+HRESULT Texture::SetPrivateData(REFGUID name, UINT dataSize, const void* data)
+{
+    CallScope call("ID3D11DeviceChild::SetPrivateData", this,
+                   [&] { return guidText(name) + format(", %u, %s", dataSize, data ? "data" : "null"); });
+    if (call.failed())
+        return call.done(call.injected());
+    if (!data) {
+        if (dataSize)
+            return call.done(E_INVALIDARG);
+        privateData.erase(guidKey(name));
+        return call.succeed();
+    }
+    privateData[guidKey(name)] = std::string(static_cast<const char*>(data), dataSize);
+    return call.succeed();
+}
+
+// Without data only the size is given; a buffer too small for it gets
+// nothing but the size needed.
+HRESULT Texture::GetPrivateData(REFGUID name, UINT* dataSize, void* data)
+{
+    CallScope call("ID3D11DeviceChild::GetPrivateData", this, [&] {
+        return guidText(name) + format(", %s, %s", dataSize ? format("%u", *dataSize).c_str() : "null",
+                                       data ? "data" : "null");
+    });
+    if (!dataSize)
+        return call.done(E_INVALIDARG);
+    if (call.failed())
+        return call.done(call.injected());
+    auto stored = privateData.find(guidKey(name));
+    if (stored == privateData.end()) {
+        *dataSize = 0;
+        return call.done(DXGI_ERROR_NOT_FOUND);
+    }
+    const UINT size = static_cast<UINT>(stored->second.size());
+    if (data && *dataSize < size) {
+        *dataSize = size;
+        return call.done(DXGI_ERROR_MORE_DATA);
+    }
+    if (data)
+        memcpy(data, stored->second.data(), size);
+    *dataSize = size;
     return call.succeed();
 }
 
