@@ -165,6 +165,8 @@ int main()
     checkCreateAgain();
     checkRecreateWhileDeviceHeld();
     checkAltEnter();
+    checkSwapChainContract();
+    checkFrameLatency();
     checkGpuHost();
     checkSharingSecondDevice();
     checkSharingVulkan();

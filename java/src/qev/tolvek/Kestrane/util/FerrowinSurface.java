@@ -1,5 +1,6 @@
 package qev.tolvek.Kestrane.util;
 
+import java.nio.file.Path;
 import java.util.concurrent.locks.ReentrantLock;
 import java.util.function.LongFunction;
 import java.util.function.LongUnaryOperator;
@@ -25,10 +26,12 @@ import java.util.function.LongUnaryOperator;
  *     not used on this path.</li>
  *   <li><b>A second Direct3D 11 device:</b>
  *     {@code ID3D11Device::OpenSharedResource(sharedTextureHandle(), ...)} on
- *     a device of the same adapter; {@code Flush} that device's context after
- *     rendering and before {@code present()}, since no keyed mutex orders the
- *     two devices' work; open the new handle after every {@code resize()}. A
- *     Vulkan host imports the same handle as
+ *     a device of the same adapter. No keyed mutex orders the two devices'
+ *     work, and a {@code Flush} only submits it: after rendering, flush and
+ *     wait until that device's work has run (an event query) before
+ *     {@code present()}, and wait the same way on the lent device after
+ *     {@code present()} before the next frame's writes; open the new handle
+ *     after every {@code resize()}. A Vulkan host imports the same handle as
  *     {@code VK_EXTERNAL_MEMORY_HANDLE_TYPE_D3D11_TEXTURE_KMT_BIT}.</li>
  *   <li><b>Direct3D 11 on the lent device:</b> render into
  *     {@code interopTexture()} on {@code device()}'s immediate context, on the
@@ -39,7 +42,10 @@ import java.util.function.LongUnaryOperator;
  * <p>The picture is shown mirrored vertically: the texture's row 0 is the
  * window's bottom row, as an OpenGL renderer writes it; a Direct3D or Vulkan
  * renderer flips its picture. Sizes are physical pixels. The host guide
- * (docs/host-guide.md) gives each path in full.
+ * (docs/host-guide.md) starts with a quick start per toolkit, and gives each
+ * path in full on a page of its own (docs/sharing-opengl.md,
+ * docs/sharing-second-device.md, docs/sharing-vulkan.md,
+ * docs/sharing-lent-device.md).
  *
  * <pre>{@code
  * try (FerrowinSurface surface = new FerrowinSurface(hwnd, width, height,
@@ -134,6 +140,11 @@ public final class FerrowinSurface implements AutoCloseable {
     /** The largest swap interval DXGI accepts; a present at a larger one fails. */
     public static final int MAX_SWAP_INTERVAL = 4;
 
+    /** The frames Windows lets a device queue until told otherwise, and what 0 sets again. */
+    public static final int DEFAULT_FRAME_LATENCY = 3;
+    /** The most frames {@link #setMaximumFrameLatency(int)} takes. */
+    public static final int MAX_FRAME_LATENCY = 16;
+
     // The last-error text is one buffer for the whole process.
     private static final Object CREATION_LOCK = new Object();
 
@@ -217,7 +228,8 @@ public final class FerrowinSurface implements AutoCloseable {
     /**
      * Draws the interop texture onto the window and presents it. An OpenGL
      * host has the texture unlocked ({@code wglDXUnlockObjectsNV}) by now; a
-     * host on a second Direct3D 11 device has flushed that device.
+     * host on a second Direct3D 11 device or on Vulkan has waited until its
+     * writes into the texture have run on the GPU.
      *
      * <p>A removed device (driver update, GPU reset, adapter gone) fails
      * every later {@code present()} and {@link #resize} of the surface. After
@@ -406,6 +418,8 @@ public final class FerrowinSurface implements AutoCloseable {
      * later one. By the place the loader took it from:
      *
      * <ul>
+     *   <li>{@link #loadLibrary(Path)}: the file it named, or found in the
+     *     folder it named;</li>
      *   <li>{@code -Dferrowin.library.path=<folder>}: that folder's
      *     {@code ferrowin.dll} ({@code libferrowin.so} on Linux);</li>
      *   <li>{@code java.library.path}: the file in the first of its folders
@@ -421,10 +435,46 @@ public final class FerrowinSurface implements AutoCloseable {
      *
      * @return the absolute path of the library's file, or {@code null} when it
      *     could not be loaded (every construction's
-     *     {@link SurfaceCreationException} then says why)
+     *     {@link SurfaceCreationException} then says why) or when the host
+     *     loaded it itself (then {@link #isLibraryAvailable()} is
+     *     {@code true})
      */
     public static String libraryLocation() {
         return LibraryLoader.loadedFrom();
+    }
+
+    /**
+     * Loads the native library from where the host keeps it, in place of the
+     * places the loader tries by itself ({@code -Dferrowin.library.path},
+     * {@code java.library.path}, a natives jar): the programmatic form of the
+     * system property, for a host that unpacks or installs its natives
+     * itself. Call it before anything else of ferrowin, the first surface,
+     * {@link #isLibraryAvailable()} and {@link Ferrowin} included: the first
+     * of them loads the library from the loader's places, once for the class
+     * loader. After a failed load, from here or from those places, it tries
+     * again from the place given.
+     *
+     * <p>A host that has loaded the library itself, with
+     * {@code System.load} from a class of the same class loader as this jar,
+     * needs neither this method nor any place: the loader finds the native
+     * methods linked and loads nothing more, whenever the host loaded it.
+     * Passing the file it loaded is accepted too.
+     *
+     * @param folderOrFile a folder that holds {@code ferrowin.dll}
+     *     ({@code System.mapLibraryName("ferrowin")}), or the library's file,
+     *     under any name
+     * @return the absolute path loaded from, as {@link #libraryLocation()}
+     *     gives it: {@code null} where the host had loaded the library itself
+     * @throws SurfaceCreationException when the library cannot be loaded from
+     *     there; the message gives the reason, as every construction's will
+     * @throws IllegalStateException when the library is loaded from another
+     *     file already
+     */
+    public static String loadLibrary(Path folderOrFile) throws SurfaceCreationException {
+        if (folderOrFile == null) {
+            throw new NullPointerException("folderOrFile");
+        }
+        return LibraryLoader.loadFrom(folderOrFile);
     }
 
     /**
@@ -441,7 +491,9 @@ public final class FerrowinSurface implements AutoCloseable {
 
     /**
      * Whether {@link #adapterLuid()}, {@link #deviceRemovedReason()},
-     * {@link #display()} and {@link #refreshColorSpace()} work in this JVM:
+     * {@link #display()}, {@link #refreshColorSpace()},
+     * {@link #setMaximumFrameLatency(int)} and {@link #maximumFrameLatency()}
+     * work in this JVM:
      * they need JDK 22 or later, where {@code java.lang.foreign} is final, and
      * the jar's part for it ({@code META-INF/versions/22}). Where this is
      * {@code false}, each of them throws
@@ -544,6 +596,59 @@ public final class FerrowinSurface implements AutoCloseable {
     public boolean refreshColorSpace() {
         HostInfo.requireAvailable("refreshColorSpace()");
         return call(open -> resizeOpen(open, askedWidth, askedHeight) ? 1 : 0) != 0;
+    }
+
+    /**
+     * Sets how many frames the system lets the surface's device queue ahead
+     * of the display ({@code IDXGIDevice1::SetMaximumFrameLatency} on the lent
+     * device). Windows' default is {@value #DEFAULT_FRAME_LATENCY}: a render
+     * loop runs up to three frames ahead, and what it shows reflects input
+     * that many frames old. A game host that wants input to reach the screen
+     * sooner sets 1 (or 2): {@link #present()} then blocks sooner, waiting
+     * for the queue, and the loop runs at most that many frames ahead, at the
+     * cost of some throughput where frame times vary. A host that renders
+     * without input (video) gains from a longer queue. The setting is the
+     * device's, so it governs every present of the surface and also a host
+     * that renders on the lent device itself; it is kept until changed or the
+     * surface closes. (It is not {@code IDXGISwapChain2::SetMaximumFrameLatency},
+     * which applies only to waitable swap chains, which these are not.)
+     *
+     * @param frames 1 to {@value #MAX_FRAME_LATENCY}; 0 sets Windows' default
+     *     again, as the platform itself reads 0
+     * @throws UnsupportedOperationException before JDK 22
+     *     ({@link #isHostInfoAvailable()})
+     * @throws IllegalArgumentException if {@code frames} is below 0 or above
+     *     {@value #MAX_FRAME_LATENCY}
+     * @throws IllegalStateException if the surface is closed, or the platform
+     *     call fails (the message names it and its HRESULT; a removed device
+     *     gives {@code DXGI_ERROR_DEVICE_REMOVED})
+     */
+    public void setMaximumFrameLatency(int frames) {
+        HostInfo.requireAvailable("setMaximumFrameLatency(int)");
+        if (frames < 0 || frames > MAX_FRAME_LATENCY) {
+            throw new IllegalArgumentException("frame latency " + frames + " is not 1 to " + MAX_FRAME_LATENCY
+                    + " (or 0 for the default of " + DEFAULT_FRAME_LATENCY + ")");
+        }
+        query(open -> {
+            HostInfo.setMaximumFrameLatency(Ferrowin.nGetDevice(open), frames);
+            return null;
+        });
+    }
+
+    /**
+     * How many frames the system lets the surface's device queue
+     * ({@code IDXGIDevice1::GetMaximumFrameLatency}), read now.
+     *
+     * @return 1 to {@value #MAX_FRAME_LATENCY}; {@value #DEFAULT_FRAME_LATENCY}
+     *     until {@link #setMaximumFrameLatency(int)} changes it
+     * @throws UnsupportedOperationException before JDK 22
+     *     ({@link #isHostInfoAvailable()})
+     * @throws IllegalStateException if the surface is closed, or the platform
+     *     call fails
+     */
+    public int maximumFrameLatency() {
+        HostInfo.requireAvailable("maximumFrameLatency()");
+        return query(open -> HostInfo.maximumFrameLatency(Ferrowin.nGetDevice(open)));
     }
 
     /**
