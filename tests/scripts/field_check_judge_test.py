@@ -62,9 +62,27 @@ def run(adapter=WARP, second=("passed", ""), vulkan=("not available", VULKAN_MIS
 WINE = "llvmpipe (LLVM 19.1.7, 256 bits) (0x10005:0x0000), driver 32.0.65535.65535"
 FENCE = "second Direct3D 11 device, fence recipe"
 CPU = "second Direct3D 11 device, CPU-wait recipe"
+VULKAN_FENCE = "Vulkan, fence recipe"
+VULKAN_CPU = "Vulkan, CPU-wait recipe"
+# As the program writes a run where each path tried its recipes: each recipe a
+# verdict of its own, named in the summary line too, and the path's verdict
+# naming the recipe it took it from.
+RECIPES = dict(second=("passed", FENCE), vulkan=("not available", f"{VULKAN_FENCE}: {VULKAN_MISSING}"),
+               extra=[(FENCE, "passed", ""), (CPU, "not available", "not run: the fence recipe passed"),
+                      (VULKAN_FENCE, "not available", VULKAN_MISSING), (VULKAN_CPU, "not available", VULKAN_MISSING)],
+               extra_in_summary=True)
 # name, run, accepted
 CASES = [
-    ("a passing run", run(), True),
+    ("a passing run", run(**RECIPES), True),
+    ("a passing run of a program without recipes", run(), True),
+    ("a passing run, its recipes not named in the summary line", run(**{**RECIPES, "extra_in_summary": False}), True),
+    ("Vulkan's fence recipe not available at the lent device's shared fences",
+     run(**{**RECIPES, "extra": RECIPES["extra"][:2] + [
+         (VULKAN_FENCE, "not available", "ID3D11Fence::CreateSharedHandle(no attributes, GENERIC_ALL, no name) "
+                                         "gave 0x80004001"), (VULKAN_CPU, "not available", VULKAN_MISSING)]}), True),
+    ("Vulkan's CPU-wait recipe not available at a step that is not its recipe's",
+     run(**{**RECIPES, "extra": RECIPES["extra"][:3] + [(VULKAN_CPU, "not available", "the moon is new")]}), False),
+    ("lacking notes in a run with recipes", run(**RECIPES, lacking=[ALT_ENTER]), True),
     ("Vulkan and OpenGL passed", run(vulkan=("passed", ""), opengl=("passed", "")), True),
     ("Vulkan not available at the physical device with the adapter's LUID",
      run(vulkan=("not available", "a physical device whose VkPhysicalDeviceIDProperties::deviceLUID is the "
