@@ -21,7 +21,9 @@ import java.util.function.LongUnaryOperator;
  *     GL_TEXTURE_2D, WGL_ACCESS_WRITE_DISCARD_NV)}. Lock the object around the
  *     GL rendering and have it unlocked when calling {@code present()};
  *     unregister it before {@code resize()} and register the new
- *     {@code interopTexture()} after it; unregister and
+ *     {@code interopTexture()} after it, and again wherever
+ *     {@code textureGeneration()} has changed ({@code refreshColorSpace()}
+ *     makes a new texture too), never a texture of 0; unregister and
  *     {@code wglDXCloseDeviceNV} before {@code close()}. The shared handle is
  *     not used on this path.</li>
  *   <li><b>A second Direct3D 11 device:</b>
