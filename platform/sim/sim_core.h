@@ -58,6 +58,22 @@ struct Diagnostics {
     HRESULT hr;
 };
 
+struct OtherAdapter {
+    AdapterSettings settings;
+    std::vector<OutputSettings> outputs;
+};
+
+// The display state as one moment saw it: a factory keeps it from the
+// moment it was made.
+struct DisplaySnapshot {
+    bool hdrDisplay = false;
+    std::map<HMONITOR, bool> monitorHdr;
+    std::vector<OutputSettings> outputs;
+    std::vector<OtherAdapter> otherAdapters;
+
+    bool hdrOn(HMONITOR monitor) const;
+};
+
 struct State {
     std::vector<Call> log;
     bool logging = true;
@@ -70,8 +86,12 @@ struct State {
     std::map<HWND, std::pair<UINT, UINT>> windowSizes;
     std::map<int, UINT> colorSpaceSupport; // overrides of what the format and display give
     bool hdrDisplay = false;
+    std::map<HMONITOR, bool> monitorHdr; // where one monitor differs from hdrDisplay
     AdapterSettings adapter;
     std::vector<OutputSettings> outputs;
+    std::vector<OtherAdapter> otherAdapters;
+    std::map<HMONITOR, std::vector<DisplayTarget>> displayTargets;
+    bool sdrWhiteLevelKnown = true;
     std::map<HWND, HMONITOR> windowMonitors;
     // Counts the changes of the display (HDR, outputs); a factory made
     // before the latest one is no longer current.
@@ -94,6 +114,8 @@ struct State {
 };
 
 State& state();
+DisplaySnapshot displayNow();
+bool hdrOnNow(HMONITOR monitor);
 void defaultSettings(State& s);
 // Destroys the released swap chains whose deferred destruction may end: all
 // of them whose device is no longer referenced, and those of `flushed`'s

@@ -48,12 +48,16 @@ struct ColorSpaceQuery {
     DXGI_COLOR_SPACE_TYPE colorSpace;
     HRESULT result;
     UINT support;
+    unsigned long order = 0; // among all colour-space calls watched
 };
 
 struct ColorSpaceChange {
     IUnknown* swapChain; // identity
     DXGI_COLOR_SPACE_TYPE colorSpace;
     HRESULT result;
+    unsigned long order = 0;
+    // The implementation refused what Windows takes, and the watch stood in.
+    bool stoodIn = false;
 };
 
 // What the library opened and asked since the last call, oldest first; the
@@ -72,6 +76,20 @@ Opened takeOpened();
 // In place of the platform's answer, CheckColorSpaceSupport of the library's
 // swap chains gives S_OK and `support` while `answering`.
 void answerColorSpaceSupport(bool answering, UINT support);
+
+// While `answering`, CheckColorSpaceSupport of the library's swap chains is
+// answered in this process as Windows answers it for a display whose HDR
+// mode is `hdr`: the colour space in effect (the format's default until a
+// SetColorSpace1 succeeds) is supported whatever the display does; of the
+// others, sRGB gamma on the UNORM formats, linear scRGB on half floats, and
+// HDR10 on the 10-bit format only while `hdr`. A SetColorSpace1 of a
+// colour space the format carries, which Windows takes, is stood in for
+// where the implementation refuses it.
+void answerAsDisplay(bool answering, bool hdr);
+
+// The colour space in effect on one of the library's swap chains, as the
+// watch followed it from its creation.
+DXGI_COLOR_SPACE_TYPE colorSpaceInEffect(IUnknown* swapChain);
 
 // Every Present the library made to one of its swap chains since the last
 // call, oldest first, wherever the Present watch is installed.

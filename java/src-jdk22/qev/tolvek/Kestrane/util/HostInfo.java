@@ -7,8 +7,9 @@ package qev.tolvek.Kestrane.util;
  * called through the object's method table ({@link Com}) at the slot the
  * platform's headers give it; every interface obtained is released before the
  * call returns, and nothing is kept, since the device may be gone by the next
- * call. Device, adapter and output methods are free-threaded, and none
- * touches the immediate context.
+ * call. Device, adapter and output methods are free-threaded, and none of
+ * these touches the immediate context; {@code refreshColorSpace()}, which
+ * resizes, is not one of them.
  */
 final class HostInfo {
     private HostInfo() {
@@ -31,5 +32,13 @@ final class HostInfo {
 
     static DisplayInfo display(long device, long window) {
         return Displays.of(device, window);
+    }
+
+    static void setMaximumFrameLatency(long device, int frames) {
+        FrameLatency.set(device, frames);
+    }
+
+    static int maximumFrameLatency(long device) {
+        return FrameLatency.get(device);
     }
 }

@@ -21,7 +21,9 @@ import java.util.function.LongUnaryOperator;
  *     GL_TEXTURE_2D, WGL_ACCESS_WRITE_DISCARD_NV)}. Lock the object around the
  *     GL rendering and have it unlocked when calling {@code present()};
  *     unregister it before {@code resize()} and register the new
- *     {@code interopTexture()} after it; unregister and
+ *     {@code interopTexture()} after it, and again wherever
+ *     {@code textureGeneration()} has changed ({@code refreshColorSpace()}
+ *     makes a new texture too), never a texture of 0; unregister and
  *     {@code wglDXCloseDeviceNV} before {@code close()}. The shared handle is
  *     not used on this path.</li>
  *   <li><b>A second Direct3D 11 device:</b>
@@ -139,6 +141,11 @@ public final class FerrowinSurface implements AutoCloseable {
 
     /** The largest swap interval DXGI accepts; a present at a larger one fails. */
     public static final int MAX_SWAP_INTERVAL = 4;
+
+    /** The frames Windows lets a device queue until told otherwise, and what 0 sets again. */
+    public static final int DEFAULT_FRAME_LATENCY = 3;
+    /** The most frames {@link #setMaximumFrameLatency(int)} takes. */
+    public static final int MAX_FRAME_LATENCY = 16;
 
     // The last-error text is one buffer for the whole process.
     private static final Object CREATION_LOCK = new Object();
@@ -486,7 +493,9 @@ public final class FerrowinSurface implements AutoCloseable {
 
     /**
      * Whether {@link #adapterLuid()}, {@link #deviceRemovedReason()},
-     * {@link #display()} and {@link #refreshColorSpace()} work in this JVM:
+     * {@link #display()}, {@link #refreshColorSpace()},
+     * {@link #setMaximumFrameLatency(int)} and {@link #maximumFrameLatency()}
+     * work in this JVM:
      * they need JDK 22 or later, where {@code java.lang.foreign} is final, and
      * the jar's part for it ({@code META-INF/versions/22}). Where this is
      * {@code false}, each of them throws
@@ -589,6 +598,59 @@ public final class FerrowinSurface implements AutoCloseable {
     public boolean refreshColorSpace() {
         HostInfo.requireAvailable("refreshColorSpace()");
         return call(open -> resizeOpen(open, askedWidth, askedHeight) ? 1 : 0) != 0;
+    }
+
+    /**
+     * Sets how many frames the system lets the surface's device queue ahead
+     * of the display ({@code IDXGIDevice1::SetMaximumFrameLatency} on the lent
+     * device). Windows' default is {@value #DEFAULT_FRAME_LATENCY}: a render
+     * loop runs up to three frames ahead, and what it shows reflects input
+     * that many frames old. A game host that wants input to reach the screen
+     * sooner sets 1 (or 2): {@link #present()} then blocks sooner, waiting
+     * for the queue, and the loop runs at most that many frames ahead, at the
+     * cost of some throughput where frame times vary. A host that renders
+     * without input (video) gains from a longer queue. The setting is the
+     * device's, so it governs every present of the surface and also a host
+     * that renders on the lent device itself; it is kept until changed or the
+     * surface closes. (It is not {@code IDXGISwapChain2::SetMaximumFrameLatency},
+     * which applies only to waitable swap chains, which these are not.)
+     *
+     * @param frames 1 to {@value #MAX_FRAME_LATENCY}; 0 sets Windows' default
+     *     again, as the platform itself reads 0
+     * @throws UnsupportedOperationException before JDK 22
+     *     ({@link #isHostInfoAvailable()})
+     * @throws IllegalArgumentException if {@code frames} is below 0 or above
+     *     {@value #MAX_FRAME_LATENCY}
+     * @throws IllegalStateException if the surface is closed, or the platform
+     *     call fails (the message names it and its HRESULT; a removed device
+     *     gives {@code DXGI_ERROR_DEVICE_REMOVED})
+     */
+    public void setMaximumFrameLatency(int frames) {
+        HostInfo.requireAvailable("setMaximumFrameLatency(int)");
+        if (frames < 0 || frames > MAX_FRAME_LATENCY) {
+            throw new IllegalArgumentException("frame latency " + frames + " is not 1 to " + MAX_FRAME_LATENCY
+                    + " (or 0 for the default of " + DEFAULT_FRAME_LATENCY + ")");
+        }
+        query(open -> {
+            HostInfo.setMaximumFrameLatency(Ferrowin.nGetDevice(open), frames);
+            return null;
+        });
+    }
+
+    /**
+     * How many frames the system lets the surface's device queue
+     * ({@code IDXGIDevice1::GetMaximumFrameLatency}), read now.
+     *
+     * @return 1 to {@value #MAX_FRAME_LATENCY}; {@value #DEFAULT_FRAME_LATENCY}
+     *     until {@link #setMaximumFrameLatency(int)} changes it
+     * @throws UnsupportedOperationException before JDK 22
+     *     ({@link #isHostInfoAvailable()})
+     * @throws IllegalStateException if the surface is closed, or the platform
+     *     call fails
+     */
+    public int maximumFrameLatency() {
+        HostInfo.requireAvailable("maximumFrameLatency()");
+        return query(open -> HostInfo.maximumFrameLatency(Ferrowin.nGetDevice(open)));
     }
 
     /**
