@@ -470,7 +470,7 @@ void removeDevice(const void* device, HRESULT reason)
 {
     Object* found = find(device);
     if (found && found->type == Type::Device)
-        static_cast<Device*>(found)->removedReason = reason;
+        static_cast<Device*>(found)->remove(reason);
 }
 
 void destroyWindow(HWND window)
