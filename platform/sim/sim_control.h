@@ -153,10 +153,10 @@ SIM_API void setFenceSystem(FenceSystem system);
 SIM_API size_t openHandles();
 // A fence's completed value as the GPU has it, without a call.
 SIM_API UINT64 fenceValue(const void* fence);
-// Commands recorded on a context and not yet flushed to its GPU queue, and
-// commands in the queue that a wait holds back.
-SIM_API size_t unflushedCommands(const void* immediateContext);
-SIM_API size_t waitingCommands(const void* immediateContext);
+// Commands recorded on a device's immediate context and not yet flushed to
+// its GPU queue, and commands in the queue that a wait holds back.
+SIM_API size_t unflushedCommands(const void* device);
+SIM_API size_t waitingCommands(const void* device);
 
 // The ledger: objects that still have references from outside the platform.
 SIM_API size_t liveObjects();

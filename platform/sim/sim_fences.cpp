@@ -151,10 +151,10 @@ void observe(const FenceState& fence)
     }
 }
 
-Context* contextOf(const void* immediateContext)
+Context* contextOf(const void* device)
 {
-    Object* found = find(immediateContext);
-    return found && found->type == Type::Context ? static_cast<Context*>(found) : nullptr;
+    Object* found = find(device);
+    return found && found->type == Type::Device ? static_cast<Device*>(found)->context : nullptr;
 }
 
 } // namespace
@@ -642,15 +642,15 @@ UINT64 fenceValue(const void* fence)
     return removedOwner(known) ? kRemovedValue : known->fence->completed;
 }
 
-size_t unflushedCommands(const void* immediateContext)
+size_t unflushedCommands(const void* device)
 {
-    const Context* context = contextOf(immediateContext);
+    const Context* context = contextOf(device);
     return context ? context->recorded.size() : 0;
 }
 
-size_t waitingCommands(const void* immediateContext)
+size_t waitingCommands(const void* device)
 {
-    const Context* context = contextOf(immediateContext);
+    const Context* context = contextOf(device);
     return context ? context->queued.size() : 0;
 }
 

@@ -1,5 +1,7 @@
 package qev.tolvek.Kestrane.util;
 
+import java.util.function.BooleanSupplier;
+
 /**
  * What {@link FerrowinSurface} tells the host of its adapter, display and
  * device, on a JVM before 22. The multi-release part of the jar
@@ -28,6 +30,18 @@ final class HostInfo {
 
     static DisplayInfo display(long device, long window) {
         throw unavailable("display()");
+    }
+
+    static SharedFence sharedFence(long device) {
+        throw unavailable("sharedFence()");
+    }
+
+    static long presentAfter(SharedFence fences, long hostValue, BooleanSupplier present) {
+        throw unavailable("presentAfter()");
+    }
+
+    // No fences are ever made here.
+    static void releaseFences(SharedFence fences) {
     }
 
     private static UnsupportedOperationException unavailable(String method) {

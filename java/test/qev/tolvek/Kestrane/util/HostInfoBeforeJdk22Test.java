@@ -31,13 +31,18 @@ class HostInfoBeforeJdk22Test extends SimulatedPlatformTest {
             return FerrowinSurface::deviceRemovedReason;
         case "display":
             return FerrowinSurface::display;
+        case "sharedFence":
+            return FerrowinSurface::sharedFence;
+        case "presentAfter":
+            return surface -> surface.presentAfter(1);
         default:
             return FerrowinSurface::refreshColorSpace;
         }
     }
 
     @ParameterizedTest(name = "{0}()")
-    @ValueSource(strings = {"adapterLuid", "deviceRemovedReason", "display", "refreshColorSpace"})
+    @ValueSource(strings = {"adapterLuid", "deviceRemovedReason", "display", "refreshColorSpace", "sharedFence",
+        "presentAfter"})
     void eachCallNamesTheJdkItNeeds(String method) throws SurfaceCreationException {
         assertFalse(FerrowinSurface.isHostInfoAvailable());
         FerrowinSurface surface = new FerrowinSurface(WINDOW, 320, 240, B8G8R8A8_UNORM, false);
