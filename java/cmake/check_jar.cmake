@@ -1,27 +1,39 @@
-# Fails unless each jar carries the project's licence as META-INF/LICENSE and
-# its version in the manifest; with CLASSES_JAR, unless that jar holds the
+# Fails unless each jar carries the project's licence as META-INF/LICENSE, its
+# version in the manifest, and the module descriptor of the name MODULES gives
+# it (in the same order) in its multi-release part for Java 9, compiled for 9,
+# with the manifest's Multi-Release: true; with CLASSES_JAR, unless that jar holds the
 # public classes and the host-information class, compiled for
 # CLASSES_RELEASE; with MULTI_RELEASE_JAR, unless that jar is a multi-release
 # one whose part for JDK 22 holds the host-information classes, each compiled
 # for 22 (without it, unless the jar claims no such part):
 #
-#   cmake -DJAR=<jar tool> -DLICENSE=<file> -DVERSION=<version> -DJARS=<jar>|<jar>|...
+#   cmake -DJAR=<jar tool> -DLICENSE=<file> -DVERSION=<version> -DJARS=<jar>|<jar>|... -DMODULES=<name>|...
 #         [-DCLASSES_JAR=<jar> -DCLASSES_RELEASE=<release> [-DMULTI_RELEASE_JAR=<jar>]]
 #         -DWORK=<folder> -P check_jar.cmake
-foreach(required JAR LICENSE VERSION JARS WORK)
+foreach(required JAR LICENSE VERSION JARS MODULES WORK)
   if(NOT DEFINED ${required})
     message(FATAL_ERROR "check_jar.cmake needs -D${required}=...")
   endif()
 endforeach()
 string(REPLACE "|" ";" jars "${JARS}")
+string(REPLACE "|" ";" modules "${MODULES}")
 file(READ "${LICENSE}" expected_licence)
 set(failures "")
-foreach(jar IN LISTS jars)
+
+# The class file's major version: 44 plus the Java release it was compiled for.
+function(class_release file out)
+  file(READ "${file}" major HEX OFFSET 6 LIMIT 2)
+  math(EXPR release "0x${major} - 44")
+  set(${out} "${release}" PARENT_SCOPE)
+endfunction()
+
+foreach(jar module IN ZIP_LISTS jars modules)
   get_filename_component(name "${jar}" NAME)
   set(folder "${WORK}/${name}")
   file(REMOVE_RECURSE "${folder}")
   file(MAKE_DIRECTORY "${folder}")
   execute_process(COMMAND "${JAR}" --extract --file "${jar}" META-INF/LICENSE META-INF/MANIFEST.MF
+                          META-INF/versions/9/module-info.class
                   WORKING_DIRECTORY "${folder}" RESULT_VARIABLE result)
   if(NOT result EQUAL 0 OR NOT EXISTS "${folder}/META-INF/LICENSE")
     list(APPEND failures "${name}: no META-INF/LICENSE")
@@ -35,14 +47,25 @@ foreach(jar IN LISTS jars)
   if(NOT version_line STREQUAL "Implementation-Version: ${VERSION}")
     list(APPEND failures "${name}: manifest has '${version_line}', not Implementation-Version: ${VERSION}")
   endif()
+  file(STRINGS "${folder}/META-INF/MANIFEST.MF" multi_release REGEX "^Multi-Release: ")
+  if(NOT multi_release STREQUAL "Multi-Release: true")
+    list(APPEND failures "${name}: the manifest has no Multi-Release: true, which its module descriptor needs")
+  endif()
+  set(descriptor "${folder}/META-INF/versions/9/module-info.class")
+  if(NOT EXISTS "${descriptor}")
+    list(APPEND failures "${name}: no META-INF/versions/9/module-info.class")
+    continue()
+  endif()
+  class_release("${descriptor}" release)
+  if(NOT release EQUAL 9)
+    list(APPEND failures "${name}: its module-info.class is compiled for Java ${release}, not 9")
+  endif()
+  execute_process(COMMAND "${JAR}" --describe-module --file "${jar}" --release 9
+                  OUTPUT_VARIABLE description ERROR_VARIABLE description RESULT_VARIABLE result)
+  if(NOT result EQUAL 0 OR NOT description MATCHES "(^|\n)${module} jar:")
+    list(APPEND failures "${name}: not the module ${module}: ${description}")
+  endif()
 endforeach()
-
-# The class file's major version: 44 plus the Java release it was compiled for.
-function(class_release file out)
-  file(READ "${file}" major HEX OFFSET 6 LIMIT 2)
-  math(EXPR release "0x${major} - 44")
-  set(${out} "${release}" PARENT_SCOPE)
-endfunction()
 
 if(DEFINED CLASSES_JAR)
   get_filename_component(name "${CLASSES_JAR}" NAME)
@@ -84,7 +107,7 @@ if(DEFINED CLASSES_JAR)
         list(APPEND failures "${name}: the versioned ${class_name} is compiled for Java ${release}, not 22")
       endif()
     endforeach()
-  elseif(multi_release OR EXISTS "${versioned}")
+  elseif(EXISTS "${versioned}")
     list(APPEND failures "${name}: a part for JDK 22 that this build did not make")
   else()
     message(STATUS "${name}: built without its part for JDK 22, as configured")

@@ -122,13 +122,29 @@ struct D3D11_RENDER_TARGET_VIEW_DESC;
 
 struct ID3D11Device;
 
+// Every device child's methods, in the platform's order, so that a caller
+// that reaches them through the method table (the Java wrapper) finds each
+// at its slot.
 struct ID3D11DeviceChild : IUnknown {
     virtual void STDMETHODCALLTYPE GetDevice(ID3D11Device** device) = 0;
-    virtual HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID guid, UINT* dataSize, void* data) = 0;
-    virtual HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID guid, UINT dataSize, const void* data) = 0;
-    virtual HRESULT STDMETHODCALLTYPE SetPrivateDataInterface(REFGUID guid, const IUnknown* data) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID name, UINT* dataSize, void* data) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID name, UINT dataSize, const void* data) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetPrivateDataInterface(REFGUID name, const IUnknown* object) = 0;
 };
-struct ID3D11Resource : ID3D11DeviceChild {};
+
+enum D3D11_RESOURCE_DIMENSION {
+    D3D11_RESOURCE_DIMENSION_UNKNOWN = 0,
+    D3D11_RESOURCE_DIMENSION_BUFFER = 1,
+    D3D11_RESOURCE_DIMENSION_TEXTURE1D = 2,
+    D3D11_RESOURCE_DIMENSION_TEXTURE2D = 3,
+    D3D11_RESOURCE_DIMENSION_TEXTURE3D = 4,
+};
+
+struct ID3D11Resource : ID3D11DeviceChild {
+    virtual void STDMETHODCALLTYPE GetType(D3D11_RESOURCE_DIMENSION* dimension) = 0;
+    virtual void STDMETHODCALLTYPE SetEvictionPriority(UINT priority) = 0;
+    virtual UINT STDMETHODCALLTYPE GetEvictionPriority() = 0;
+};
 
 struct ID3D11Texture2D : ID3D11Resource {
     virtual void STDMETHODCALLTYPE GetDesc(D3D11_TEXTURE2D_DESC* desc) = 0;

@@ -134,3 +134,110 @@ PLATFORM_API HANDLE WINAPI CreateEventW(const SECURITY_ATTRIBUTES* attributes, B
                                         LPCWSTR name);
 PLATFORM_API BOOL WINAPI SetEvent(HANDLE event);
 PLATFORM_API DWORD WINAPI WaitForSingleObject(HANDLE handle, DWORD milliseconds);
+
+// The display configuration (wingdi.h, user32): the paths from the desktop's
+// sources to the monitors that show them, and what each end reports. Laid
+// out as on Windows x64, strings in UTF-16, as the Java wrapper reads them.
+#define ERROR_SUCCESS 0L
+#define ERROR_GEN_FAILURE 31L
+#define ERROR_NOT_SUPPORTED 50L
+#define ERROR_INVALID_PARAMETER 87L
+#define ERROR_INSUFFICIENT_BUFFER 122L
+
+#define QDC_ALL_PATHS 0x00000001U
+#define QDC_ONLY_ACTIVE_PATHS 0x00000002U
+#define QDC_DATABASE_CURRENT 0x00000004U
+
+#define DISPLAYCONFIG_PATH_ACTIVE 0x00000001U
+#define DISPLAYCONFIG_PATH_MODE_IDX_INVALID 0xffffffffU
+
+enum DISPLAYCONFIG_DEVICE_INFO_TYPE : uint32_t {
+    DISPLAYCONFIG_DEVICE_INFO_GET_SOURCE_NAME = 1,
+    DISPLAYCONFIG_DEVICE_INFO_GET_TARGET_NAME = 2,
+    DISPLAYCONFIG_DEVICE_INFO_GET_SDR_WHITE_LEVEL = 11,
+};
+
+enum DISPLAYCONFIG_MODE_INFO_TYPE : uint32_t {
+    DISPLAYCONFIG_MODE_INFO_TYPE_SOURCE = 1,
+    DISPLAYCONFIG_MODE_INFO_TYPE_TARGET = 2,
+};
+
+struct DISPLAYCONFIG_RATIONAL {
+    uint32_t Numerator;
+    uint32_t Denominator;
+};
+
+struct DISPLAYCONFIG_PATH_SOURCE_INFO {
+    LUID adapterId;
+    uint32_t id;
+    uint32_t modeInfoIdx;
+    uint32_t statusFlags;
+};
+
+struct DISPLAYCONFIG_PATH_TARGET_INFO {
+    LUID adapterId;
+    uint32_t id;
+    uint32_t modeInfoIdx;
+    uint32_t outputTechnology;
+    uint32_t rotation;
+    uint32_t scaling;
+    DISPLAYCONFIG_RATIONAL refreshRate;
+    uint32_t scanLineOrdering;
+    BOOL targetAvailable;
+    uint32_t statusFlags;
+};
+
+struct DISPLAYCONFIG_PATH_INFO {
+    DISPLAYCONFIG_PATH_SOURCE_INFO sourceInfo;
+    DISPLAYCONFIG_PATH_TARGET_INFO targetInfo;
+    uint32_t flags;
+};
+
+// Only the source mode's size and position are modelled; the union of the
+// target, source and desktop-image modes is 48 bytes.
+struct DISPLAYCONFIG_SOURCE_MODE {
+    uint32_t width;
+    uint32_t height;
+    uint32_t pixelFormat;
+    LONG positionX;
+    LONG positionY;
+};
+
+struct DISPLAYCONFIG_MODE_INFO {
+    DISPLAYCONFIG_MODE_INFO_TYPE infoType;
+    uint32_t id;
+    LUID adapterId;
+    union {
+        DISPLAYCONFIG_SOURCE_MODE sourceMode;
+        uint64_t modeBytes[6];
+    };
+};
+
+struct DISPLAYCONFIG_DEVICE_INFO_HEADER {
+    DISPLAYCONFIG_DEVICE_INFO_TYPE type;
+    uint32_t size;
+    LUID adapterId;
+    uint32_t id;
+};
+
+struct DISPLAYCONFIG_SOURCE_DEVICE_NAME {
+    DISPLAYCONFIG_DEVICE_INFO_HEADER header;
+    char16_t viewGdiDeviceName[32];
+};
+
+struct DISPLAYCONFIG_SDR_WHITE_LEVEL {
+    DISPLAYCONFIG_DEVICE_INFO_HEADER header;
+    ULONG SDRWhiteLevel;
+};
+
+static_assert(sizeof(DISPLAYCONFIG_PATH_INFO) == 72 && sizeof(DISPLAYCONFIG_MODE_INFO) == 64 &&
+                  sizeof(DISPLAYCONFIG_DEVICE_INFO_HEADER) == 20 && sizeof(DISPLAYCONFIG_SOURCE_DEVICE_NAME) == 84 &&
+                  sizeof(DISPLAYCONFIG_SDR_WHITE_LEVEL) == 24,
+              "the Windows x64 layouts");
+
+PLATFORM_API LONG WINAPI GetDisplayConfigBufferSizes(uint32_t flags, uint32_t* numPathArrayElements,
+                                                     uint32_t* numModeInfoArrayElements);
+PLATFORM_API LONG WINAPI QueryDisplayConfig(uint32_t flags, uint32_t* numPathArrayElements,
+                                            DISPLAYCONFIG_PATH_INFO* pathArray, uint32_t* numModeInfoArrayElements,
+                                            DISPLAYCONFIG_MODE_INFO* modeInfoArray, uint32_t* currentTopologyId);
+PLATFORM_API LONG WINAPI DisplayConfigGetDeviceInfo(DISPLAYCONFIG_DEVICE_INFO_HEADER* requestPacket);

@@ -66,8 +66,10 @@ SIM_API void setWindowClientSize(HWND window, UINT width, UINT height);
 // Overrides, for one colour space, the support flags that the swap chain's
 // format and the display would give.
 SIM_API void setColorSpaceSupport(DXGI_COLOR_SPACE_TYPE colorSpace, UINT flags);
-// The display is an SDR one unless this turns on one that reports HDR10.
+// Every display is an SDR one unless this turns on HDR on all of them.
 SIM_API void setHdrDisplay(bool hdr);
+// HDR on or off for the display of one monitor, whichever adapter has it.
+SIM_API void setMonitorHdr(HMONITOR monitor, bool hdr);
 // The adapter every device is made on, as IDXGIAdapter::GetDesc and
 // IDXGIAdapter1::GetDesc1 describe it.
 struct SIM_API AdapterSettings {
@@ -102,6 +104,24 @@ struct SIM_API OutputSettings {
 // did, and a new factory (CreateDXGIFactory1) sees the change.
 SIM_API void clearOutputs();
 SIM_API void addOutput(const OutputSettings& output);
+// Another adapter, with its own outputs, after the device's own in
+// EnumAdapters; devices are never made on it. A window may be on the monitor
+// of one of its outputs (setWindowMonitor), as on a laptop whose panel is
+// on the integrated GPU and the device on the discrete one.
+SIM_API void addAdapter(const AdapterSettings& adapter, const std::vector<OutputSettings>& outputs);
+// The display configuration (QueryDisplayConfig and
+// DisplayConfigGetDeviceInfo): every output of every adapter is the source
+// of an active path to each of its targets. An output has one target, its
+// SDR white level 1000 (80 nits), until set otherwise; in clone mode a
+// source has several.
+struct SIM_API DisplayTarget {
+    uint32_t id;
+    ULONG sdrWhiteLevel; // DISPLAYCONFIG_SDR_WHITE_LEVEL::SDRWhiteLevel, nits / 80 * 1000
+};
+SIM_API void setDisplayTargets(HMONITOR monitor, const std::vector<DisplayTarget>& targets);
+// DisplayConfigGetDeviceInfo knows DISPLAYCONFIG_DEVICE_INFO_GET_SDR_WHITE_LEVEL,
+// as Windows 10 1709 and later do, unless this says otherwise.
+SIM_API void setSdrWhiteLevelKnown(bool known);
 // The monitor that MonitorFromWindow gives for a window: one of an output of
 // the adapter, or one that none of them has, as a monitor on another
 // adapter. Windows not set are on the first output's monitor.
@@ -182,6 +202,8 @@ SIM_API bool describeTexture(const void* texture, D3D11_TEXTURE2D_DESC* desc);
 SIM_API bool describeSwapChain(const void* swapChain, DXGI_SWAP_CHAIN_DESC* desc);
 SIM_API bool describeSampler(const void* sampler, D3D11_SAMPLER_DESC* desc);
 SIM_API DXGI_COLOR_SPACE_TYPE currentColorSpace(const void* swapChain);
+// The private data a texture holds under `name`; false where it holds none.
+SIM_API bool privateData(const void* texture, REFGUID name, std::string* bytes);
 // Label of the render target bound in slot 0 of an immediate context, "" for none.
 SIM_API std::string boundRenderTarget(const void* immediateContext);
 // Label of the shader resource bound in pixel-shader slot 0, "" for none.

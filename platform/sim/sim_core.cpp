@@ -24,6 +24,10 @@ void defaultSettings(State& s)
     s.windowSizes.clear();
     s.colorSpaceSupport.clear();
     s.hdrDisplay = false;
+    s.monitorHdr.clear();
+    s.otherAdapters.clear();
+    s.displayTargets.clear();
+    s.sdrWhiteLevelKnown = true;
     s.keepDevicesAlive = false;
     s.adapter = AdapterSettings{LUID{0x0000D3D1u, 0}, u"Simulated Direct3D 11 Adapter", DXGI_ADAPTER_FLAG_NONE};
     s.outputs.assign(1, OutputSettings{u"\\\\.\\DISPLAY1",
@@ -272,6 +276,7 @@ std::string describe(REFIID iid)
         {&IID_IDXGIOutput5, "IID_IDXGIOutput5"},
         {&IID_IDXGIOutput6, "IID_IDXGIOutput6"},
         {&IID_IDXGIDevice, "IID_IDXGIDevice"},
+        {&IID_IDXGIDevice1, "IID_IDXGIDevice1"},
         {&IID_IDXGISwapChain, "IID_IDXGISwapChain"},
         {&IID_IDXGIFactory, "IID_IDXGIFactory"},
         {&IID_IDXGIFactory1, "IID_IDXGIFactory1"},
@@ -462,7 +467,37 @@ void setColorSpaceSupport(DXGI_COLOR_SPACE_TYPE colorSpace, UINT flags)
 void setHdrDisplay(bool hdr)
 {
     state().hdrDisplay = hdr;
+    state().monitorHdr.clear();
     ++state().displayGeneration;
+}
+
+void setMonitorHdr(HMONITOR monitor, bool hdr)
+{
+    state().monitorHdr[monitor] = hdr;
+    ++state().displayGeneration;
+}
+
+bool DisplaySnapshot::hdrOn(HMONITOR monitor) const
+{
+    auto set = monitorHdr.find(monitor);
+    return set != monitorHdr.end() ? set->second : hdrDisplay;
+}
+
+bool hdrOnNow(HMONITOR monitor)
+{
+    auto set = state().monitorHdr.find(monitor);
+    return set != state().monitorHdr.end() ? set->second : state().hdrDisplay;
+}
+
+DisplaySnapshot displayNow()
+{
+    const State& s = state();
+    DisplaySnapshot now;
+    now.hdrDisplay = s.hdrDisplay;
+    now.monitorHdr = s.monitorHdr;
+    now.outputs = s.outputs;
+    now.otherAdapters = s.otherAdapters;
+    return now;
 }
 
 void keepDevicesAlive(bool keep)
@@ -570,6 +605,19 @@ DXGI_COLOR_SPACE_TYPE currentColorSpace(const void* swapChain)
     Object* found = find(swapChain);
     return found && found->type == Type::SwapChain ? static_cast<SwapChain*>(found)->colorSpace
                                                    : DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P709;
+}
+
+bool privateData(const void* texture, REFGUID name, std::string* bytes)
+{
+    Object* found = find(texture);
+    if (!found || found->type != Type::Texture)
+        return false;
+    const Texture* resource = static_cast<Texture*>(found);
+    auto stored = resource->privateData.find(std::string(reinterpret_cast<const char*>(&name), sizeof(GUID)));
+    if (stored == resource->privateData.end())
+        return false;
+    *bytes = stored->second;
+    return true;
 }
 
 std::string boundRenderTarget(const void* immediateContext)

@@ -104,6 +104,22 @@ struct Diagnostics {
     HRESULT hr;
 };
 
+struct OtherAdapter {
+    AdapterSettings settings;
+    std::vector<OutputSettings> outputs;
+};
+
+// The display state as one moment saw it: a factory keeps it from the
+// moment it was made.
+struct DisplaySnapshot {
+    bool hdrDisplay = false;
+    std::map<HMONITOR, bool> monitorHdr;
+    std::vector<OutputSettings> outputs;
+    std::vector<OtherAdapter> otherAdapters;
+
+    bool hdrOn(HMONITOR monitor) const;
+};
+
 struct State {
     std::vector<Call> log;
     bool logging = true;
@@ -116,8 +132,12 @@ struct State {
     std::map<HWND, std::pair<UINT, UINT>> windowSizes;
     std::map<int, UINT> colorSpaceSupport; // overrides of what the format and display give
     bool hdrDisplay = false;
+    std::map<HMONITOR, bool> monitorHdr; // where one monitor differs from hdrDisplay
     AdapterSettings adapter;
     std::vector<OutputSettings> outputs;
+    std::vector<OtherAdapter> otherAdapters;
+    std::map<HMONITOR, std::vector<DisplayTarget>> displayTargets;
+    bool sdrWhiteLevelKnown = true;
     std::map<HWND, HMONITOR> windowMonitors;
     // Counts the changes of the display (HDR, outputs); a factory made
     // before the latest one is no longer current.
@@ -150,6 +170,8 @@ struct State {
 State& state();
 // Runs what the queues can run, until every queue is empty or waits.
 void runQueues();
+DisplaySnapshot displayNow();
+bool hdrOnNow(HMONITOR monitor);
 void defaultSettings(State& s);
 // Destroys the released swap chains whose deferred destruction may end: all
 // of them whose device is no longer referenced, and those of `flushed`'s

@@ -1,5 +1,7 @@
 #include "sim_objects.h"
 
+#include <string.h>
+
 namespace sim {
 
 namespace {
@@ -55,8 +57,8 @@ void* Device::interfaceFor(REFIID iid)
         return static_cast<ID3D11Device*>(this);
     if (iid == IID_ID3D11Device5 && state().fenceSystem != FenceSystem::NoDevice5)
         return static_cast<ID3D11Device5*>(this);
-    if (iid == IID_IDXGIDevice || iid == IID_IDXGIObject)
-        return static_cast<IDXGIDevice*>(this);
+    if (iid == IID_IDXGIDevice || iid == IID_IDXGIDevice1 || iid == IID_IDXGIObject)
+        return static_cast<IDXGIDevice1*>(this);
     return nullptr;
 }
 
@@ -248,6 +250,33 @@ HRESULT Device::GetAdapter(IDXGIAdapter** out)
     return call.succeed();
 }
 
+// 1 to 16 frames, 0 for the default of 3, as Microsoft's page gives them; a
+// removed device answers DXGI_ERROR_DEVICE_REMOVED. The page names no answer
+// for more than 16, which this platform refuses as an invalid call.
+HRESULT Device::SetMaximumFrameLatency(UINT maxLatency)
+{
+    CallScope call("IDXGIDevice1::SetMaximumFrameLatency", this, [&] { return std::to_string(maxLatency); });
+    const HRESULT refused = refusal(call);
+    if (FAILED(refused))
+        return call.done(refused);
+    if (maxLatency > 16)
+        return call.done(DXGI_ERROR_INVALID_CALL);
+    maximumFrameLatency = maxLatency == 0 ? 3 : maxLatency;
+    return call.succeed();
+}
+
+HRESULT Device::GetMaximumFrameLatency(UINT* maxLatency)
+{
+    CallScope call("IDXGIDevice1::GetMaximumFrameLatency", this, [&] { return std::string(maxLatency ? "out" : "null"); });
+    if (!maxLatency)
+        return call.done(DXGI_ERROR_INVALID_CALL);
+    const HRESULT refused = refusal(call);
+    if (FAILED(refused))
+        return call.done(refused);
+    *maxLatency = maximumFrameLatency;
+    return call.succeed();
+}
+
 // --- immediate context ---------------------------------------------------------
 
 Context::Context(Device* device) : Object(Type::Context, "DeviceContext"), device(device)
@@ -265,15 +294,6 @@ void* Context::interfaceFor(REFIID iid)
     return nullptr;
 }
 
-void Context::GetDevice(ID3D11Device** out)
-{
-    CallScope call("ID3D11DeviceContext::GetDevice", this, [&] { return std::string(out ? "out" : "null"); }, false);
-    if (!out)
-        return;
-    *out = device;
-    if (device)
-        device->addRef();
-}
 
 void Context::bind(Object*& slot, Object* object)
 {
@@ -553,11 +573,6 @@ void Texture::GetDesc(D3D11_TEXTURE2D_DESC* out)
         *out = desc;
 }
 
-void Texture::GetDevice(ID3D11Device** device)
-{
-    unmodelledDevice(this, device);
-}
-
 HRESULT Texture::GetParent(REFIID iid, void** parent)
 {
     CallScope call("IDXGIResource::GetParent", this, [&] { return std::string(describe(iid)); });
@@ -576,6 +591,67 @@ HRESULT Texture::GetSharedHandle(HANDLE* handle)
     if (!sharedHandle)
         return call.done(E_INVALIDARG);
     *handle = sharedHandle;
+    return call.succeed();
+}
+
+namespace {
+
+std::string guidKey(REFGUID name)
+{
+    return std::string(reinterpret_cast<const char*>(&name), sizeof(GUID));
+}
+
+std::string guidText(REFGUID name)
+{
+    return format("{%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x}", name.Data1, name.Data2, name.Data3,
+                  name.Data4[0], name.Data4[1], name.Data4[2], name.Data4[3], name.Data4[4], name.Data4[5],
+                  name.Data4[6], name.Data4[7]);
+}
+
+} // namespace
+
+// A copy of the data is kept; null data of size 0 deletes what the GUID had.
+HRESULT Texture::SetPrivateData(REFGUID name, UINT dataSize, const void* data)
+{
+    CallScope call("ID3D11DeviceChild::SetPrivateData", this,
+                   [&] { return guidText(name) + format(", %u, %s", dataSize, data ? "data" : "null"); });
+    if (call.failed())
+        return call.done(call.injected());
+    if (!data) {
+        if (dataSize)
+            return call.done(E_INVALIDARG);
+        privateData.erase(guidKey(name));
+        return call.succeed();
+    }
+    privateData[guidKey(name)] = std::string(static_cast<const char*>(data), dataSize);
+    return call.succeed();
+}
+
+// Without data only the size is given; a buffer too small for it gets
+// nothing but the size needed.
+HRESULT Texture::GetPrivateData(REFGUID name, UINT* dataSize, void* data)
+{
+    CallScope call("ID3D11DeviceChild::GetPrivateData", this, [&] {
+        return guidText(name) + format(", %s, %s", dataSize ? format("%u", *dataSize).c_str() : "null",
+                                       data ? "data" : "null");
+    });
+    if (!dataSize)
+        return call.done(E_INVALIDARG);
+    if (call.failed())
+        return call.done(call.injected());
+    auto stored = privateData.find(guidKey(name));
+    if (stored == privateData.end()) {
+        *dataSize = 0;
+        return call.done(DXGI_ERROR_NOT_FOUND);
+    }
+    const UINT size = static_cast<UINT>(stored->second.size());
+    if (data && *dataSize < size) {
+        *dataSize = size;
+        return call.done(DXGI_ERROR_MORE_DATA);
+    }
+    if (data)
+        memcpy(data, stored->second.data(), size);
+    *dataSize = size;
     return call.succeed();
 }
 

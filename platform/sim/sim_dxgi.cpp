@@ -7,8 +7,7 @@ namespace sim {
 // --- factory and adapter ----------------------------------------------------------
 
 Factory::Factory()
-    : Object(Type::Factory, "Factory"), displayGeneration(state().displayGeneration), hdrDisplay(state().hdrDisplay),
-      outputs(state().outputs)
+    : Object(Type::Factory, "Factory"), displayGeneration(state().displayGeneration), display(displayNow())
 {
     registerInterface(static_cast<IDXGIFactory5*>(this));
 }
@@ -102,7 +101,7 @@ HRESULT Factory::CreateSwapChain(IUnknown* deviceUnknown, DXGI_SWAP_CHAIN_DESC* 
     return call.succeed();
 }
 
-Adapter::Adapter(Factory* factory) : Object(Type::Adapter, "Adapter"), factory(factory)
+Adapter::Adapter(Factory* factory, UINT index) : Object(Type::Adapter, "Adapter"), factory(factory), index(index)
 {
     registerInterface(static_cast<IDXGIAdapter1*>(this));
     factory->hold();
@@ -250,22 +249,39 @@ void SwapChain::unbindBufferZero()
     }
 }
 
-// What DXGI reports depends on the buffer format and on the display: scRGB
-// from half floats and sRGB gamma from the UNORM formats always, HDR10 from
-// the 10-bit format only on a display that reports HDR.
+namespace {
+
+// The colour spaces a buffer format can carry at all: scRGB in half floats,
+// sRGB gamma in the UNORM formats, HDR10 in the 10-bit one.
+bool formatCarries(UINT format, DXGI_COLOR_SPACE_TYPE space)
+{
+    switch (space) {
+    case DXGI_COLOR_SPACE_RGB_FULL_G10_NONE_P709:
+        return format == DXGI_FORMAT_R16G16B16A16_FLOAT;
+    case DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P709:
+        return format != DXGI_FORMAT_R16G16B16A16_FLOAT;
+    case DXGI_COLOR_SPACE_RGB_FULL_G2084_NONE_P2020:
+        return format == DXGI_FORMAT_R10G10B10A2_UNORM;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+// As DXGI reports it: the colour space in effect is supported, whatever the
+// display does; any other follows the buffer format and the display the
+// window is on now, HDR10 only while that display is in HDR. An override
+// stands for the whole answer.
 UINT SwapChain::colorSpaceSupport(DXGI_COLOR_SPACE_TYPE space) const
 {
     auto overridden = state().colorSpaceSupport.find(space);
     if (overridden != state().colorSpaceSupport.end())
         return overridden->second;
     const UINT format = desc.BufferDesc.Format;
-    bool present = false;
-    if (space == DXGI_COLOR_SPACE_RGB_FULL_G10_NONE_P709)
-        present = format == DXGI_FORMAT_R16G16B16A16_FLOAT;
-    else if (space == DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P709)
-        present = format != DXGI_FORMAT_R16G16B16A16_FLOAT;
-    else if (space == DXGI_COLOR_SPACE_RGB_FULL_G2084_NONE_P2020)
-        present = format == DXGI_FORMAT_R10G10B10A2_UNORM && state().hdrDisplay;
+    bool present = space == colorSpace || formatCarries(format, space);
+    if (space != colorSpace && space == DXGI_COLOR_SPACE_RGB_FULL_G2084_NONE_P2020)
+        present = present && hdrOnNow(windowMonitor(desc.OutputWindow));
     return present ? DXGI_SWAP_CHAIN_COLOR_SPACE_SUPPORT_FLAG_PRESENT : 0u;
 }
 
@@ -406,7 +422,9 @@ HRESULT SwapChain::SetColorSpace1(DXGI_COLOR_SPACE_TYPE space)
     CallScope call("IDXGISwapChain3::SetColorSpace1", this, [&] { return std::string(sim::format("%d", static_cast<int>(space))); });
     if (call.failed())
         return call.done(call.injected());
-    if (!(colorSpaceSupport(space) & DXGI_SWAP_CHAIN_COLOR_SPACE_SUPPORT_FLAG_PRESENT))
+    // A colour space the display cannot show is still set, and shown
+    // clipped; one the format cannot carry is refused.
+    if (!formatCarries(desc.BufferDesc.Format, space))
         return call.done(DXGI_ERROR_UNSUPPORTED);
     colorSpace = space;
     return call.succeed();

@@ -16,7 +16,7 @@ struct Texture;
 struct FenceState;
 struct SharedMemory;
 
-struct Device final : ID3D11Device5, IDXGIDevice, Object {
+struct Device final : ID3D11Device5, IDXGIDevice1, Object {
     static constexpr Type kType = Type::Device;
     Device(Adapter* adapter, D3D_FEATURE_LEVEL featureLevel);
     SIM_IUNKNOWN("ID3D11Device::QueryInterface")
@@ -44,6 +44,8 @@ struct Device final : ID3D11Device5, IDXGIDevice, Object {
     HRESULT STDMETHODCALLTYPE CreateFence(UINT64 initialValue, D3D11_FENCE_FLAG flags, REFIID iid,
                                           void** fence) override;
     HRESULT STDMETHODCALLTYPE OpenSharedFence(HANDLE handle, REFIID iid, void** fence) override;
+    HRESULT STDMETHODCALLTYPE SetMaximumFrameLatency(UINT maxLatency) override;
+    HRESULT STDMETHODCALLTYPE GetMaximumFrameLatency(UINT* maxLatency) override;
     SIM_UNMODELLED_PRIVATE_DATA
     SIM_UNMODELLED_DXGI_DEVICE
     SIM_UNMODELLED_D3D11_DEVICE
@@ -61,6 +63,8 @@ struct Device final : ID3D11Device5, IDXGIDevice, Object {
     Context* context = nullptr;
     D3D_FEATURE_LEVEL featureLevel;
     HRESULT removedReason = S_OK;
+    // The frames the system may queue; Windows starts every device at 3.
+    UINT maximumFrameLatency = 3;
 };
 
 // A command that reaches the GPU in its queue's order once the context is
@@ -82,6 +86,7 @@ struct Context final : ID3D11DeviceContext4, Object {
     SIM_IUNKNOWN("ID3D11DeviceContext::QueryInterface")
     void* interfaceFor(REFIID iid) override;
     void detach() override;
+    SIM_UNMODELLED_DEVICE_CHILD
 
     void STDMETHODCALLTYPE PSSetShaderResources(UINT startSlot, UINT numViews,
                                                 ID3D11ShaderResourceView* const* views) override;
@@ -116,8 +121,6 @@ struct Context final : ID3D11DeviceContext4, Object {
     void STDMETHODCALLTYPE ClearRenderTargetView(ID3D11RenderTargetView* view, const FLOAT color[4]) override;
     HRESULT STDMETHODCALLTYPE Signal(ID3D11Fence* fence, UINT64 value) override;
     HRESULT STDMETHODCALLTYPE Wait(ID3D11Fence* fence, UINT64 value) override;
-    void STDMETHODCALLTYPE GetDevice(ID3D11Device** device) override;
-    SIM_UNMODELLED_PRIVATE_DATA
     SIM_UNMODELLED_D3D11_CONTEXT
 
     // The GPU's queue: what was recorded goes to the queue at a flush (a
@@ -182,13 +185,13 @@ struct Factory final : IDXGIFactory5, Object {
     std::map<HWND, UINT> associations;
     // The display as it was when the factory was made.
     unsigned long displayGeneration;
-    bool hdrDisplay;
-    std::vector<OutputSettings> outputs;
+    DisplaySnapshot display;
 };
 
 struct Adapter final : IDXGIAdapter1, Object {
     static constexpr Type kType = Type::Adapter;
-    explicit Adapter(Factory* factory);
+    // Index 0 is the adapter devices are made on; the others follow it.
+    explicit Adapter(Factory* factory, UINT index = 0);
     SIM_IUNKNOWN("IDXGIAdapter::QueryInterface")
     void* interfaceFor(REFIID iid) override;
     void detach() override;
@@ -200,7 +203,11 @@ struct Adapter final : IDXGIAdapter1, Object {
     SIM_UNMODELLED_PRIVATE_DATA
     SIM_UNMODELLED_DXGI_ADAPTER
 
+    const AdapterSettings& settings() const;
+    const std::vector<OutputSettings>& outputs() const;
+
     Factory* factory;
+    UINT index;
 };
 
 // A new object for every EnumOutputs, as the caller sees it: its reference
@@ -267,16 +274,42 @@ struct Texture final : ID3D11Texture2D, IDXGIResource, Object {
     void STDMETHODCALLTYPE GetDesc(D3D11_TEXTURE2D_DESC* desc) override;
     HRESULT STDMETHODCALLTYPE GetParent(REFIID iid, void** parent) override;
     HRESULT STDMETHODCALLTYPE GetSharedHandle(HANDLE* handle) override;
-    SIM_UNMODELLED_PRIVATE_DATA
-
+    // ID3D11DeviceChild's and IDXGIObject's methods in one: the two share
+    // the resource's one store of private data.
+    HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID name, UINT dataSize, const void* data) override;
+    HRESULT STDMETHODCALLTYPE SetPrivateDataInterface(REFGUID name, const IUnknown* object) override;
+    HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID name, UINT* dataSize, void* data) override;
     void STDMETHODCALLTYPE GetDevice(ID3D11Device** device) override;
+    SIM_UNMODELLED_RESOURCE
 
     D3D11_TEXTURE2D_DESC desc;
     HANDLE sharedHandle = nullptr;
     // The memory another device's OpenSharedResource reaches as well; only
     // textures created shareable have it.
     std::shared_ptr<SharedMemory> memory;
+    std::map<std::string, std::string> privateData; // by the GUID's 16 bytes
 };
+
+// The device-child methods of the templates below, unmodelled.
+#define SIM_UNMODELLED_CHILD_INLINE                                                                      \
+    void STDMETHODCALLTYPE GetDevice(ID3D11Device** device) override                                    \
+    {                                                                                                    \
+        if (device)                                                                                      \
+            *device = nullptr;                                                                           \
+        unmodelled(this, "ID3D11DeviceChild::GetDevice");                                                \
+    }                                                                                                    \
+    HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID, UINT*, void*) override                             \
+    {                                                                                                    \
+        return unmodelled(this, "ID3D11DeviceChild::GetPrivateData");                                    \
+    }                                                                                                    \
+    HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID, UINT, const void*) override                        \
+    {                                                                                                    \
+        return unmodelled(this, "ID3D11DeviceChild::SetPrivateData");                                    \
+    }                                                                                                    \
+    HRESULT STDMETHODCALLTYPE SetPrivateDataInterface(REFGUID, const IUnknown*) override                 \
+    {                                                                                                    \
+        return unmodelled(this, "ID3D11DeviceChild::SetPrivateDataInterface");                           \
+    }
 
 template <typename Interface, Type T>
 struct View final : Interface, Object {
@@ -300,8 +333,7 @@ struct View final : Interface, Object {
                                                                                              : nullptr;
     }
     void detach() override { resource->unhold(); }
-    void STDMETHODCALLTYPE GetDevice(ID3D11Device** device) override { unmodelledDevice(this, device); }
-    SIM_UNMODELLED_CHILD_PRIVATE_DATA
+    SIM_UNMODELLED_CHILD_INLINE
 
     Texture* resource;
 };
@@ -326,8 +358,20 @@ struct Shader final : Interface, Object {
     {
         return iid == IID_IUnknown || iid == IID_ID3D11DeviceChild ? static_cast<Interface*>(this) : nullptr;
     }
-    void STDMETHODCALLTYPE GetDevice(ID3D11Device** device) override { unmodelledDevice(this, device); }
-    SIM_UNMODELLED_CHILD_PRIVATE_DATA
+    SIM_UNMODELLED_CHILD_INLINE
+    // ID3D11Resource's, which a buffer has; for the others these override nothing.
+    void STDMETHODCALLTYPE GetType(D3D11_RESOURCE_DIMENSION* dimension)
+    {
+        if (dimension)
+            *dimension = D3D11_RESOURCE_DIMENSION_UNKNOWN;
+        unmodelled(this, "ID3D11Resource::GetType");
+    }
+    void STDMETHODCALLTYPE SetEvictionPriority(UINT) { unmodelled(this, "ID3D11Resource::SetEvictionPriority"); }
+    UINT STDMETHODCALLTYPE GetEvictionPriority()
+    {
+        unmodelled(this, "ID3D11Resource::GetEvictionPriority");
+        return 0;
+    }
 };
 using VertexShader = Shader<ID3D11VertexShader, Type::VertexShader>;
 using PixelShader = Shader<ID3D11PixelShader, Type::PixelShader>;
@@ -345,8 +389,7 @@ struct SamplerState final : ID3D11SamplerState, Object {
     SamplerState(const char* kind, const D3D11_SAMPLER_DESC& desc);
     SIM_IUNKNOWN("ID3D11SamplerState::QueryInterface")
     void* interfaceFor(REFIID iid) override;
-    void STDMETHODCALLTYPE GetDevice(ID3D11Device** device) override { unmodelledDevice(this, device); }
-    SIM_UNMODELLED_CHILD_PRIVATE_DATA
+    SIM_UNMODELLED_DEVICE_CHILD
 
     D3D11_SAMPLER_DESC desc;
 };

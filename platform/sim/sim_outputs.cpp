@@ -32,13 +32,12 @@ void copyText(DXGI_WCHAR (&to)[N], const std::u16string& from)
 }
 
 template <typename Desc>
-void describeAdapter(Desc* desc)
+void describeAdapter(const AdapterSettings& adapter, Desc* desc)
 {
-    const AdapterSettings& adapter = state().adapter;
     *desc = Desc{};
     copyText(desc->Description, adapter.description);
     desc->VendorId = 0x1414;
-    desc->DeviceId = 0x5157;
+    desc->DeviceId = 0x5157 + static_cast<UINT>(adapter.luid.LowPart & 0xF);
     desc->DedicatedVideoMemory = size_t(256) << 20;
     desc->SharedSystemMemory = size_t(1) << 30;
     desc->AdapterLuid = adapter.luid;
@@ -64,9 +63,9 @@ HRESULT Adapter::EnumOutputs(UINT index, IDXGIOutput** output)
     *output = nullptr;
     if (call.failed())
         return call.done(call.injected());
-    if (index >= factory->outputs.size())
+    if (index >= outputs().size())
         return call.done(DXGI_ERROR_NOT_FOUND);
-    *output = new Output(this, factory->outputs[index]);
+    *output = new Output(this, outputs()[index]);
     return call.succeed();
 }
 
@@ -77,7 +76,7 @@ HRESULT Adapter::GetDesc(DXGI_ADAPTER_DESC* desc)
         return call.done(E_INVALIDARG);
     if (call.failed())
         return call.done(call.injected());
-    describeAdapter(desc);
+    describeAdapter(settings(), desc);
     return call.succeed();
 }
 
@@ -88,9 +87,21 @@ HRESULT Adapter::GetDesc1(DXGI_ADAPTER_DESC1* desc)
         return call.done(E_INVALIDARG);
     if (call.failed())
         return call.done(call.injected());
-    describeAdapter(desc);
-    desc->Flags = state().adapter.flags;
+    describeAdapter(settings(), desc);
+    desc->Flags = settings().flags;
     return call.succeed();
+}
+
+// The device's adapter is described as it is now; the others as the
+// factory that enumerated them saw them.
+const AdapterSettings& Adapter::settings() const
+{
+    return index == 0 ? state().adapter : factory->display.otherAdapters[index - 1].settings;
+}
+
+const std::vector<OutputSettings>& Adapter::outputs() const
+{
+    return index == 0 ? factory->display.outputs : factory->display.otherAdapters[index - 1].outputs;
 }
 
 Output::Output(Adapter* adapter, const OutputSettings& settings)
@@ -143,8 +154,8 @@ HRESULT Output::GetDesc1(DXGI_OUTPUT_DESC1* desc)
     *desc = DXGI_OUTPUT_DESC1{};
     describeOutput(settings, desc);
     desc->BitsPerColor = settings.bitsPerColor;
-    desc->ColorSpace = adapter->factory->hdrDisplay ? DXGI_COLOR_SPACE_RGB_FULL_G2084_NONE_P2020
-                                                    : DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P709;
+    desc->ColorSpace = adapter->factory->display.hdrOn(settings.monitor) ? DXGI_COLOR_SPACE_RGB_FULL_G2084_NONE_P2020
+                                                                        : DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P709;
     for (int i = 0; i < 2; ++i) {
         desc->RedPrimary[i] = settings.redPrimary[i];
         desc->GreenPrimary[i] = settings.greenPrimary[i];
@@ -161,7 +172,7 @@ HRESULT Output::GetDesc1(DXGI_OUTPUT_DESC1* desc)
 
 namespace {
 
-// One adapter per factory, as the simulation's devices have.
+// The device's adapter first, then the others.
 template <typename Interface>
 HRESULT enumAdapter(Factory* factory, const char* name, UINT index, Interface** adapter)
 {
@@ -171,9 +182,9 @@ HRESULT enumAdapter(Factory* factory, const char* name, UINT index, Interface** 
     *adapter = nullptr;
     if (call.failed())
         return call.done(call.injected());
-    if (index > 0)
+    if (index > factory->display.otherAdapters.size())
         return call.done(DXGI_ERROR_NOT_FOUND);
-    *adapter = new Adapter(factory);
+    *adapter = new Adapter(factory, index);
     return call.succeed();
 }
 
@@ -227,6 +238,22 @@ void addOutput(const OutputSettings& output)
 void setWindowMonitor(HWND window, HMONITOR monitor)
 {
     state().windowMonitors[window] = monitor;
+}
+
+void addAdapter(const AdapterSettings& adapter, const std::vector<OutputSettings>& outputs)
+{
+    state().otherAdapters.push_back(OtherAdapter{adapter, outputs});
+    ++state().displayGeneration;
+}
+
+void setDisplayTargets(HMONITOR monitor, const std::vector<DisplayTarget>& targets)
+{
+    state().displayTargets[monitor] = targets;
+}
+
+void setSdrWhiteLevelKnown(bool known)
+{
+    state().sdrWhiteLevelKnown = known;
 }
 
 } // namespace sim

@@ -47,8 +47,59 @@ SIM_DEFINE_PRIVATE_DATA(Factory, "IDXGIFactory")
 SIM_DEFINE_PRIVATE_DATA(Adapter, "IDXGIAdapter")
 SIM_DEFINE_PRIVATE_DATA(Output, "IDXGIOutput")
 SIM_DEFINE_PRIVATE_DATA(SwapChain, "IDXGISwapChain")
-SIM_DEFINE_PRIVATE_DATA(Texture, "IDXGIResource")
-SIM_DEFINE_PRIVATE_DATA(Context, "ID3D11DeviceContext")
+
+HRESULT Texture::SetPrivateDataInterface(REFGUID, const IUnknown*)
+{
+    return unmodelled(this, "ID3D11DeviceChild::SetPrivateDataInterface");
+}
+
+void Texture::GetDevice(ID3D11Device** device)
+{
+    if (device)
+        *device = nullptr;
+    unmodelled(this, "ID3D11DeviceChild::GetDevice");
+}
+
+void Texture::GetType(D3D11_RESOURCE_DIMENSION* dimension)
+{
+    if (dimension)
+        *dimension = D3D11_RESOURCE_DIMENSION_UNKNOWN;
+    unmodelled(this, "ID3D11Resource::GetType");
+}
+
+void Texture::SetEvictionPriority(UINT)
+{
+    unmodelled(this, "ID3D11Resource::SetEvictionPriority");
+}
+
+UINT Texture::GetEvictionPriority()
+{
+    unmodelled(this, "ID3D11Resource::GetEvictionPriority");
+    return 0;
+}
+
+#define SIM_DEFINE_DEVICE_CHILD(Class)                                                   \
+    void Class::GetDevice(ID3D11Device** device)                                         \
+    {                                                                                    \
+        if (device)                                                                      \
+            *device = nullptr;                                                           \
+        unmodelled(this, "ID3D11DeviceChild::GetDevice");                                \
+    }                                                                                    \
+    HRESULT Class::GetPrivateData(REFGUID, UINT*, void*)                                 \
+    {                                                                                    \
+        return unmodelled(this, "ID3D11DeviceChild::GetPrivateData");                    \
+    }                                                                                    \
+    HRESULT Class::SetPrivateData(REFGUID, UINT, const void*)                            \
+    {                                                                                    \
+        return unmodelled(this, "ID3D11DeviceChild::SetPrivateData");                    \
+    }                                                                                    \
+    HRESULT Class::SetPrivateDataInterface(REFGUID, const IUnknown*)                     \
+    {                                                                                    \
+        return unmodelled(this, "ID3D11DeviceChild::SetPrivateDataInterface");           \
+    }
+
+SIM_DEFINE_DEVICE_CHILD(Context)
+SIM_DEFINE_DEVICE_CHILD(SamplerState)
 
 // --- IDXGIDevice ----------------------------------------------------------------------
 

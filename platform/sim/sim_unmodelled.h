@@ -35,6 +35,19 @@ void unmodelledDevice(const Object* object, ID3D11Device** device);
     HRESULT STDMETHODCALLTYPE SetPrivateDataInterface(REFGUID name, const IUnknown* object) override;   \
     HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID name, UINT* dataSize, void* data) override;
 
+// ID3D11DeviceChild's own methods.
+#define SIM_UNMODELLED_DEVICE_CHILD                                                                      \
+    void STDMETHODCALLTYPE GetDevice(ID3D11Device** device) override;                                   \
+    HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID name, UINT* dataSize, void* data) override;        \
+    HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID name, UINT dataSize, const void* data) override;   \
+    HRESULT STDMETHODCALLTYPE SetPrivateDataInterface(REFGUID name, const IUnknown* object) override;
+
+// ID3D11Resource's own methods.
+#define SIM_UNMODELLED_RESOURCE                                                                          \
+    void STDMETHODCALLTYPE GetType(D3D11_RESOURCE_DIMENSION* dimension) override;                       \
+    void STDMETHODCALLTYPE SetEvictionPriority(UINT priority) override;                                 \
+    UINT STDMETHODCALLTYPE GetEvictionPriority() override;
+
 #define SIM_UNMODELLED_DXGI_DEVICE                                                                       \
     HRESULT STDMETHODCALLTYPE CreateSurface(const DXGI_SURFACE_DESC* desc, UINT surfaceCount,            \
                                             DXGI_USAGE usage, const DXGI_SHARED_RESOURCE* sharedResource, \

@@ -30,6 +30,7 @@ void fillFromArguments(InteropContext* ctx, jlong hwnd, jint format, jboolean al
         ctx->primaries = Bt709;
         ctx->transfer = Srgb;
     }
+    ctx->colorSpace = defaultColorSpaceFor(ctx->format);
 }
 
 bool runCreationStages(InteropContext* ctx, int32_t width, int32_t height)

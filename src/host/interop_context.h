@@ -25,6 +25,9 @@ struct InteropContext {
     int32_t allowTearing;
     int32_t swapInterval;
     HWND hwnd;
+    // The colour space the library left the swap chain in. The swap chain is
+    // never lent, so no one else can change it.
+    DXGI_COLOR_SPACE_TYPE colorSpace;
 };
 
 // Every interface field owns exactly one reference; a released field is

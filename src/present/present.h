@@ -25,8 +25,12 @@ void releaseBlitShaders(InteropContext* ctx);
 int32_t createInteropSurface(InteropContext* ctx, int32_t width, int32_t height);
 void releaseInteropSurface(InteropContext* ctx);
 
-// color_space.cpp
+// color_space.cpp: the colour space the swap chain was left in is recorded
+// as a 32-bit DXGI_COLOR_SPACE_TYPE in the interop texture's private data
+// under this GUID, and missing where it is not known.
+extern const GUID kPresentedColorSpaceGuid;
 DXGI_COLOR_SPACE_TYPE colorSpaceFor(int32_t primaries, int32_t transfer);
+DXGI_COLOR_SPACE_TYPE defaultColorSpaceFor(DXGI_FORMAT format);
 void applyColorSpace(InteropContext* ctx);
 
 // frame.cpp

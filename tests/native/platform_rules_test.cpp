@@ -416,17 +416,21 @@ TEST_F(PlatformRules, AltEnterSwitchesToFullScreenUnlessTheCreatingFactoryWasTol
 
 TEST_F(PlatformRules, ColourSpaceSupportFollowsTheBufferFormatAndTheDisplay)
 {
+    // Support of a new swap chain, in its format's default; SetColorSpace1
+    // takes what the format can carry, HDR10 on an SDR display included
+    // (shown clipped).
     const struct {
         DXGI_FORMAT format;
         bool hdrDisplay;
         DXGI_COLOR_SPACE_TYPE initial;
         UINT g22, g10, hdr10; // support flags of the three colour spaces
+        bool carriesG22, carriesG10, carriesHdr10;
     } rows[] = {
-        {DXGI_FORMAT_B8G8R8A8_UNORM, false, DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P709, 1, 0, 0},
-        {DXGI_FORMAT_R8G8B8A8_UNORM, true, DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P709, 1, 0, 0},
-        {DXGI_FORMAT_R16G16B16A16_FLOAT, false, DXGI_COLOR_SPACE_RGB_FULL_G10_NONE_P709, 0, 1, 0},
-        {DXGI_FORMAT_R10G10B10A2_UNORM, false, DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P709, 1, 0, 0},
-        {DXGI_FORMAT_R10G10B10A2_UNORM, true, DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P709, 1, 0, 1},
+        {DXGI_FORMAT_B8G8R8A8_UNORM, false, DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P709, 1, 0, 0, true, false, false},
+        {DXGI_FORMAT_R8G8B8A8_UNORM, true, DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P709, 1, 0, 0, true, false, false},
+        {DXGI_FORMAT_R16G16B16A16_FLOAT, false, DXGI_COLOR_SPACE_RGB_FULL_G10_NONE_P709, 0, 1, 0, false, true, false},
+        {DXGI_FORMAT_R10G10B10A2_UNORM, false, DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P709, 1, 0, 0, true, false, true},
+        {DXGI_FORMAT_R10G10B10A2_UNORM, true, DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P709, 1, 0, 1, true, false, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(::testing::Message() << row.format << (row.hdrDisplay ? " on HDR" : " on SDR"));
@@ -440,20 +444,113 @@ TEST_F(PlatformRules, ColourSpaceSupportFollowsTheBufferFormatAndTheDisplay)
         const struct {
             DXGI_COLOR_SPACE_TYPE space;
             UINT expected;
-        } spaces[] = {{DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P709, row.g22},
-                      {DXGI_COLOR_SPACE_RGB_FULL_G10_NONE_P709, row.g10},
-                      {DXGI_COLOR_SPACE_RGB_FULL_G2084_NONE_P2020, row.hdr10}};
+            bool carried;
+        } spaces[] = {{DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P709, row.g22, row.carriesG22},
+                      {DXGI_COLOR_SPACE_RGB_FULL_G10_NONE_P709, row.g10, row.carriesG10},
+                      {DXGI_COLOR_SPACE_RGB_FULL_G2084_NONE_P2020, row.hdr10, row.carriesHdr10}};
         for (const auto& space : spaces) {
             UINT support = 0xFF;
             EXPECT_EQ(swapChain3->CheckColorSpaceSupport(space.space, &support), S_OK);
             EXPECT_EQ(support, space.expected) << space.space;
-            EXPECT_EQ(swapChain3->SetColorSpace1(space.space), space.expected ? S_OK : DXGI_ERROR_UNSUPPORTED)
+        }
+        for (const auto& space : spaces) {
+            const DXGI_COLOR_SPACE_TYPE before = sim::currentColorSpace(swapChain);
+            EXPECT_EQ(swapChain3->SetColorSpace1(space.space), space.carried ? S_OK : DXGI_ERROR_UNSUPPORTED)
                 << space.space;
+            EXPECT_EQ(sim::currentColorSpace(swapChain), space.carried ? space.space : before) << space.space;
         }
         safeRelease(swapChain3);
         safeRelease(swapChain);
         context->Flush();
     }
+}
+
+// Microsoft's rule: while a colour space is set on the swap chain it is
+// reported as supported, whatever the display does; any other follows the
+// display the window is on.
+TEST_F(PlatformRules, TheColourSpaceInEffectIsReportedSupported)
+{
+    const HMONITOR second = reinterpret_cast<HMONITOR>(uintptr_t(0x70002));
+    sim::OutputSettings output = sim::OutputSettings{u"\\\\.\\DISPLAY2", second, RECT{1920, 0, 3840, 1080}, true, 10,
+                                                     {}, {}, {}, {}, 0.0f, 1000.0f, 600.0f};
+    sim::addOutput(output);
+    sim::setMonitorHdr(second, true);
+    DXGI_SWAP_CHAIN_DESC desc = flipDescription();
+    desc.BufferDesc.Format = DXGI_FORMAT_R10G10B10A2_UNORM;
+    sim::setWindowMonitor(desc.OutputWindow, second);
+    ASSERT_EQ(factory->CreateSwapChain(device, &desc, &swapChain), S_OK);
+    IDXGISwapChain3* swapChain3 = nullptr;
+    ASSERT_EQ(swapChain->QueryInterface(IID_IDXGISwapChain3, reinterpret_cast<void**>(&swapChain3)), S_OK);
+    auto support = [&](DXGI_COLOR_SPACE_TYPE space) {
+        UINT flags = 0xFF;
+        EXPECT_EQ(swapChain3->CheckColorSpaceSupport(space, &flags), S_OK);
+        return flags;
+    };
+    const DXGI_COLOR_SPACE_TYPE hdr10 = DXGI_COLOR_SPACE_RGB_FULL_G2084_NONE_P2020;
+    EXPECT_EQ(support(hdr10), 1u) << "the window's display is in HDR";
+    ASSERT_EQ(swapChain3->SetColorSpace1(hdr10), S_OK);
+    sim::setMonitorHdr(second, false);
+    EXPECT_EQ(support(hdr10), 1u) << "in effect, on a display that left HDR";
+    ASSERT_EQ(swapChain3->SetColorSpace1(DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P709), S_OK);
+    EXPECT_EQ(support(hdr10), 0u) << "no longer in effect";
+    sim::setMonitorHdr(second, true);
+    sim::setWindowMonitor(desc.OutputWindow, reinterpret_cast<HMONITOR>(uintptr_t(0x70001)));
+    EXPECT_EQ(support(hdr10), 0u) << "the window moved to the SDR display";
+    safeRelease(swapChain3);
+    safeRelease(swapChain);
+    context->Flush();
+}
+
+// Private data as Direct3D keeps it: a copy per GUID, shared by the
+// resource's Direct3D and DXGI interfaces; the size alone without a buffer,
+// DXGI_ERROR_MORE_DATA with the size needed for one too small,
+// DXGI_ERROR_NOT_FOUND with a size of 0 for a GUID never set.
+TEST_F(PlatformRules, PrivateDataOfATexture)
+{
+    D3D11_TEXTURE2D_DESC desc = {};
+    desc.Width = desc.Height = 4;
+    desc.MipLevels = desc.ArraySize = 1;
+    desc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
+    desc.SampleDesc.Count = 1;
+    desc.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+    ID3D11Texture2D* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, &texture), S_OK);
+    const GUID name = {0x01234567, 0x89ab, 0xcdef, {1, 2, 3, 4, 5, 6, 7, 8}};
+    const GUID other = {0x76543210, 0x89ab, 0xcdef, {1, 2, 3, 4, 5, 6, 7, 8}};
+    UINT value = 0x0C0FFEE0;
+    UINT size = 4, read = 0;
+    EXPECT_EQ(texture->GetPrivateData(name, &size, &read), DXGI_ERROR_NOT_FOUND);
+    EXPECT_EQ(size, 0u);
+    EXPECT_EQ(texture->SetPrivateData(name, sizeof value, &value), S_OK);
+    value = 0; // a copy was kept
+    size = 0;
+    EXPECT_EQ(texture->GetPrivateData(name, &size, nullptr), S_OK);
+    EXPECT_EQ(size, 4u);
+    size = 3;
+    EXPECT_EQ(texture->GetPrivateData(name, &size, &read), DXGI_ERROR_MORE_DATA);
+    EXPECT_EQ(size, 4u);
+    EXPECT_EQ(read, 0u);
+    size = 8;
+    EXPECT_EQ(texture->GetPrivateData(name, &size, &read), S_OK);
+    EXPECT_EQ(size, 4u);
+    EXPECT_EQ(read, 0x0C0FFEE0u);
+    EXPECT_EQ(texture->GetPrivateData(name, nullptr, &read), E_INVALIDARG);
+    size = 4;
+    EXPECT_EQ(texture->GetPrivateData(other, &size, &read), DXGI_ERROR_NOT_FOUND);
+
+    IDXGIResource* resource = nullptr;
+    ASSERT_EQ(texture->QueryInterface(IID_IDXGIResource, reinterpret_cast<void**>(&resource)), S_OK);
+    size = 4;
+    read = 0;
+    EXPECT_EQ(resource->GetPrivateData(name, &size, &read), S_OK) << "one store for both interfaces";
+    EXPECT_EQ(read, 0x0C0FFEE0u);
+    safeRelease(resource);
+
+    EXPECT_EQ(texture->SetPrivateData(name, 4, nullptr), E_INVALIDARG);
+    EXPECT_EQ(texture->SetPrivateData(name, 0, nullptr), S_OK);
+    size = 4;
+    EXPECT_EQ(texture->GetPrivateData(name, &size, &read), DXGI_ERROR_NOT_FOUND) << "deleted";
+    safeRelease(texture);
 }
 
 TEST_F(PlatformRules, WithoutAListOfItsOwnADeviceGetsAtMostFeatureLevelEleven)
@@ -506,6 +603,32 @@ TEST_F(PlatformRules, CompilerFindsEntryPointsAndShaderModelFiveNeedsLevelEleven
     EXPECT_EQ(device->CreateVertexShader(code->GetBufferPointer(), code->GetBufferSize(), nullptr, &wrongStage),
               E_INVALIDARG);
     safeRelease(code);
+}
+
+// Microsoft's page: 3 by default, 1 to 16, and 0 sets the default again; a
+// removed device answers DXGI_ERROR_DEVICE_REMOVED.
+TEST_F(PlatformRules, FrameLatencyIsTheDevicesOneToSixteenWithZeroForThree)
+{
+    IDXGIDevice1* dxgiDevice = nullptr;
+    ASSERT_EQ(device->QueryInterface(IID_IDXGIDevice1, reinterpret_cast<void**>(&dxgiDevice)), S_OK);
+    UINT frames = 0;
+    EXPECT_EQ(dxgiDevice->GetMaximumFrameLatency(&frames), S_OK);
+    EXPECT_EQ(frames, 3u);
+    for (UINT set : {1u, 16u, 2u}) {
+        EXPECT_EQ(dxgiDevice->SetMaximumFrameLatency(set), S_OK);
+        EXPECT_EQ(dxgiDevice->GetMaximumFrameLatency(&frames), S_OK);
+        EXPECT_EQ(frames, set);
+    }
+    EXPECT_EQ(dxgiDevice->SetMaximumFrameLatency(0), S_OK);
+    EXPECT_EQ(dxgiDevice->GetMaximumFrameLatency(&frames), S_OK);
+    EXPECT_EQ(frames, 3u);
+    EXPECT_EQ(dxgiDevice->SetMaximumFrameLatency(17), DXGI_ERROR_INVALID_CALL);
+    EXPECT_EQ(dxgiDevice->GetMaximumFrameLatency(nullptr), DXGI_ERROR_INVALID_CALL);
+    EXPECT_EQ(dxgiDevice->GetMaximumFrameLatency(&frames), S_OK);
+    EXPECT_EQ(frames, 3u);
+    sim::removeDevice(device, DXGI_ERROR_DEVICE_REMOVED);
+    EXPECT_EQ(dxgiDevice->SetMaximumFrameLatency(1), DXGI_ERROR_DEVICE_REMOVED);
+    dxgiDevice->Release();
 }
 
 } // namespace

@@ -25,7 +25,8 @@ TEST_F(Resize, ResizesTheBuffersAndRebuildsTheSurfaceAtTheNewSize)
                        "IDXGISwapChain::GetBuffer", "ID3D11Device::CreateTexture2D", "ID3D11Texture2D::QueryInterface",
                        "IDXGIResource::GetSharedHandle", "ID3D11Device::CreateShaderResourceView",
                        "ID3D11Device::CreateRenderTargetView", "IDXGISwapChain::QueryInterface",
-                       "IDXGISwapChain3::CheckColorSpaceSupport", "IDXGISwapChain3::SetColorSpace1"}));
+                       "IDXGISwapChain3::SetColorSpace1", "IDXGISwapChain3::CheckColorSpaceSupport",
+                       "IDXGISwapChain3::SetColorSpace1", "ID3D11DeviceChild::SetPrivateData"}));
     EXPECT_EQ(sim::callTexts(mark, {"ID3D11DeviceContext::OMSetRenderTargets", "IDXGISwapChain::ResizeBuffers"}),
               (Strings{"ID3D11DeviceContext::OMSetRenderTargets(0, null, null)",
                        "IDXGISwapChain::ResizeBuffers(0, 800, 600, 0, 0x800)"}));
@@ -192,7 +193,8 @@ TEST_F(Resize, FailuresLeaveTheStatesPresentDeclinesAndALaterResizeMends)
         EXPECT_EQ(sim::calls().size(), mark);
 
         EXPECT_TRUE(resize(handle, 500, 400));
-        EXPECT_EQ(sim::callCount("IDXGISwapChain3::SetColorSpace1"), setBefore + 1);
+        // Back to the default, then the format's own.
+        EXPECT_EQ(sim::callCount("IDXGISwapChain3::SetColorSpace1"), setBefore + 2);
         EXPECT_TRUE(present(handle));
         EXPECT_STREQ(lastError, "earlier message");
         destroy(handle);

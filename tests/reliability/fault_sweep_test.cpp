@@ -103,6 +103,7 @@ const CallRule kRules[] = {
     {"IDXGISwapChain::QueryInterface", Effect::Ignored, Effect::Ignored, nullptr},
     {"IDXGISwapChain3::CheckColorSpaceSupport", Effect::Ignored, Effect::Ignored, nullptr},
     {"IDXGISwapChain3::SetColorSpace1", Effect::Ignored, Effect::Ignored, nullptr},
+    {"ID3D11DeviceChild::SetPrivateData", Effect::Ignored, Effect::Ignored, nullptr},
     {"IDXGISwapChain::Present", Effect::EndsPresent, Effect::EndsPresent, nullptr},
 };
 

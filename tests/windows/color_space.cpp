@@ -39,6 +39,88 @@ std::string joined(const std::string& first, const std::string& second)
     return first.empty() ? second : second.empty() ? first : first + "; " + second;
 }
 
+// The private data under which the library records on its interop texture
+// the colour space it left the swap chain in: a 32-bit
+// DXGI_COLOR_SPACE_TYPE, as the host guide gives it.
+const GUID kPresentedColorSpace = {0x11cf90aa, 0xd7e2, 0x4a06, {0x9f, 0x6b, 0xec, 0xb7, 0x6a, 0x09, 0xda, 0xc4}};
+
+const char* colorSpaceName(int colorSpace)
+{
+    switch (colorSpace) {
+    case DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P709:
+        return "sRGB gamma, RGB_FULL_G22_NONE_P709";
+    case DXGI_COLOR_SPACE_RGB_FULL_G10_NONE_P709:
+        return "linear scRGB, RGB_FULL_G10_NONE_P709";
+    case DXGI_COLOR_SPACE_RGB_FULL_G2084_NONE_P2020:
+        return "HDR10, RGB_FULL_G2084_NONE_P2020";
+    default:
+        return "not one the library sets";
+    }
+}
+
+struct Recorded {
+    bool found = false;
+    DXGI_COLOR_SPACE_TYPE colorSpace = DXGI_COLOR_SPACE_CUSTOM;
+    std::string failure; // a call that failed other than for data not found, or data of another size
+
+    std::string text() const
+    {
+        return !failure.empty() ? failure
+               : found          ? std::to_string(colorSpace) + " (" + colorSpaceName(colorSpace) + ")"
+                                : std::string("none");
+    }
+};
+
+// ID3D11DeviceChild::GetPrivateData on the texture the library lends, as a
+// host reads it.
+Recorded recordedColorSpace(jlong context)
+{
+    Recorded recorded;
+    ID3D11Texture2D* texture = ferrowin.interopTexture(context);
+    if (!texture) {
+        recorded.failure = "the context lends no texture";
+        return recorded;
+    }
+    UINT32 value = 0;
+    UINT size = sizeof value;
+    const HRESULT hr = texture->GetPrivateData(kPresentedColorSpace, &size, &value);
+    if (hr == DXGI_ERROR_NOT_FOUND)
+        return recorded;
+    if (FAILED(hr))
+        recorded.failure = "GetPrivateData gave " + hresultText(hr);
+    else if (size != sizeof value)
+        recorded.failure = "GetPrivateData gave " + std::to_string(size) + " bytes";
+    else {
+        recorded.found = true;
+        recorded.colorSpace = static_cast<DXGI_COLOR_SPACE_TYPE>(value);
+    }
+    return recorded;
+}
+
+// The texture records the colour space of the last SetColorSpace1 the
+// library made that succeeded; where none of this step did, the one the
+// swap chain was in before (its format's default until one succeeds).
+std::string recordMismatch(jlong context, const std::vector<library_watch::ColorSpaceQuery>& queries,
+                           const std::vector<library_watch::ColorSpaceChange>& changes)
+{
+    const library_watch::ColorSpaceChange* last = nullptr;
+    for (const library_watch::ColorSpaceChange& change : changes) {
+        if (SUCCEEDED(change.result))
+            last = &change;
+    }
+    if (!last && queries.empty() && changes.empty())
+        return std::string(); // no swap chain to tell, which the call checks report
+    IUnknown* swapChain = !changes.empty() ? changes[0].swapChain : queries[0].swapChain;
+    const DXGI_COLOR_SPACE_TYPE expected = last ? last->colorSpace : library_watch::colorSpaceInEffect(swapChain);
+    const Recorded recorded = recordedColorSpace(context);
+    if (!recorded.failure.empty())
+        return "the recorded colour space cannot be read: " + recorded.failure;
+    if (!recorded.found || recorded.colorSpace != expected)
+        return "the texture records colour space " + recorded.text() + ", expected " + std::to_string(expected) +
+               (last ? ", the last SetColorSpace1 that succeeded" : ", as no SetColorSpace1 succeeded");
+    return std::string();
+}
+
 // SMPTE ST 2084: the code of an absolute luminance, as HDR10 carries it.
 float pqCode(float nits)
 {
@@ -158,13 +240,17 @@ std::string overlayAnswerMismatch(const std::vector<library_watch::ColorSpaceQue
     if (queries.size() != 1 || queries[0].colorSpace != format.colorSpace)
         return std::to_string(queries.size()) + " CheckColorSpaceSupport call(s), expected 1 of colour space " +
                std::to_string(format.colorSpace);
+    const DXGI_COLOR_SPACE_TYPE initial = defaultColorSpace(format.format);
+    if (changes.empty() || changes[0].colorSpace != initial || changes[0].order > queries[0].order)
+        return "no SetColorSpace1(" + std::to_string(initial) + ") of the format's default before the check";
     if (!sets)
-        return changes.empty() ? std::string()
-                               : "SetColorSpace1(" + std::to_string(changes[0].colorSpace) +
-                                     ") was called though only OVERLAY_PRESENT came back";
-    if (changes.size() != 1 || changes[0].colorSpace != format.colorSpace ||
-        changes[0].swapChain != queries[0].swapChain)
-        return std::to_string(changes.size()) + " SetColorSpace1 call(s) after PRESENT, expected 1 of colour space " +
+        return changes.size() == 1 ? std::string()
+                                   : "SetColorSpace1(" + std::to_string(changes[1].colorSpace) +
+                                         ") was called though only OVERLAY_PRESENT came back";
+    if (changes.size() != 2 || changes[1].colorSpace != format.colorSpace ||
+        changes[1].swapChain != queries[0].swapChain)
+        return std::to_string(changes.size() - 1) +
+               " SetColorSpace1 call(s) after PRESENT, expected 1 of colour space " +
                std::to_string(format.colorSpace) + " on the swap chain asked";
     return std::string();
 }
@@ -223,6 +309,94 @@ void checkOverlayOnlyAnswers()
     }
 }
 
+// The colour space the display allows a swap chain of `format`.
+DXGI_COLOR_SPACE_TYPE allowedColorSpace(DXGI_FORMAT format, bool hdr)
+{
+    if (format == DXGI_FORMAT_R16G16B16A16_FLOAT)
+        return DXGI_COLOR_SPACE_RGB_FULL_G10_NONE_P709;
+    return format == DXGI_FORMAT_R10G10B10A2_UNORM && hdr ? DXGI_COLOR_SPACE_RGB_FULL_G2084_NONE_P2020
+                                                          : DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P709;
+}
+
+// One step of the display's sequence: the calls of one creation or resize,
+// the swap chain then in the colour space the display allows, and the
+// texture recording the last SetColorSpace1 the library made.
+std::string displayStepMismatch(jlong context, const FormatCase& format, bool hdr,
+                                const std::vector<library_watch::ColorSpaceQuery>& queries,
+                                const std::vector<library_watch::ColorSpaceChange>& changes, int* stoodIn)
+{
+    std::string wrong = colorSpaceMismatch(queries, changes, format.format);
+    if (!wrong.empty())
+        return wrong;
+    for (const library_watch::ColorSpaceChange& change : changes)
+        *stoodIn += change.stoodIn ? 1 : 0;
+    const DXGI_COLOR_SPACE_TYPE inEffect = library_watch::colorSpaceInEffect(queries[0].swapChain);
+    const DXGI_COLOR_SPACE_TYPE allowed = allowedColorSpace(format.format, hdr);
+    if (inEffect != allowed)
+        return "the swap chain is in colour space " + std::to_string(inEffect) + " (" + colorSpaceName(inEffect) +
+               "), the display allows " + std::to_string(allowed) + " (" + colorSpaceName(allowed) + ")";
+    return recordMismatch(context, queries, changes);
+}
+
+// CheckColorSpaceSupport answers for the colour space in effect, whatever
+// the display does, so HDR10 once set is "supported" for good: the library
+// must put the swap chain back in its default before it asks. Answered in
+// this process as Windows answers for a display that goes HDR and back.
+void checkColorSpaceFollowsTheDisplay()
+{
+    note("simulated: CheckColorSpaceSupport of the library's swap chains is answered in this process as Windows "
+         "answers for a display that goes into HDR and back (the colour space in effect is supported, HDR10 "
+         "otherwise only in HDR); a SetColorSpace1 the implementation refuses where Windows takes it is stood in "
+         "for and counted");
+    struct Step {
+        bool hdr;
+        const char* what;
+        int width, height; // 0 for nCreate
+    };
+    const Step steps[] = {{true, "HDR on, nCreate", 0, 0},
+                          {true, "HDR on, nResize", 200, 150},
+                          {false, "HDR off, nResize", 96, 64},
+                          {true, "HDR on again, nResize", 160, 120}};
+    int stoodIn = 0;
+    for (const FormatCase& format : kFormats) {
+        const std::string name = std::string("colour space follows a display into HDR and back, format ") + format.name;
+        currentStep = name;
+        TestWindow window(L"ferrowin colour space", kMainSpot, 320, 240);
+        library_watch::answerAsDisplay(true, true);
+        library_watch::Opened opened;
+        const jlong context = createOrFail(name, window.hwnd(), 160, 120, format.format, false, &opened);
+        if (!context) {
+            library_watch::answerAsDisplay(false, false);
+            continue;
+        }
+        for (const Step& step : steps) {
+            currentStep = name + ": " + step.what;
+            library_watch::answerAsDisplay(true, step.hdr);
+            std::vector<library_watch::ColorSpaceQuery> queries = opened.queries;
+            std::vector<library_watch::ColorSpaceChange> changes = opened.changes;
+            std::string wrong;
+            if (step.width) {
+                if (!ferrowin.resize(context, step.width, step.height))
+                    wrong = "nResize returned false";
+                library_watch::takeColorSpaceCalls(&queries, &changes);
+            }
+            if (wrong.empty())
+                wrong = displayStepMismatch(context, format, step.hdr, queries, changes, &stoodIn);
+            const DXGI_COLOR_SPACE_TYPE allowed = allowedColorSpace(format.format, step.hdr);
+            check(wrong.empty(),
+                  name + ": " + step.what + ": in colour space " + std::to_string(allowed) +
+                      ", and the texture records it",
+                  wrong);
+        }
+        library_watch::answerAsDisplay(false, false);
+        checkDestroyLeavesNothing(context, opened, name + ": after nDestroy nothing is left");
+    }
+    if (stoodIn)
+        note("stand-in: the implementation refused %d SetColorSpace1 call(s) of a colour space the format carries, "
+             "which Windows takes; the program answered S_OK for them",
+             stoodIn);
+}
+
 void checkHdrFrames()
 {
     const DXGI_FORMAT formats[] = {DXGI_FORMAT_R10G10B10A2_UNORM, DXGI_FORMAT_R16G16B16A16_FLOAT};
@@ -241,7 +415,7 @@ void checkHdrFrames()
         if (!context)
             continue;
         std::string wrong = colorSpaceMismatch(opened.queries, opened.changes, format);
-        const bool set = opened.changes.size() == 1 && SUCCEEDED(opened.changes[0].result);
+        const bool set = opened.changes.size() == 2 && SUCCEEDED(opened.changes[1].result);
         if (wrong.empty() && !set)
             wrong = "the swap chain was not set to colour space " + std::to_string(formatCase(format).colorSpace);
         if (wrong.empty())
@@ -286,7 +460,14 @@ void checkColorSpaces()
         for (const library_watch::ColorSpaceChange& change : opened.changes)
             set += SUCCEEDED(change.result) ? 1 : 0;
         const std::string created =
-            joined(colorSpaceMismatch(opened.queries, opened.changes, format.format), notOffered(opened.queries));
+            joined(joined(colorSpaceMismatch(opened.queries, opened.changes, format.format), notOffered(opened.queries)),
+                   recordMismatch(context, opened.queries, opened.changes));
+        if (implementation == Implementation::Windows)
+            note("%s on this system: the library recorded colour space %s on its texture, with the window's display "
+                 "(%s) in colour space %d (%s)",
+                 name.c_str(), recordedColorSpace(context).text().c_str(),
+                 display.known ? display.name.c_str() : "unknown", static_cast<int>(display.colorSpace),
+                 display.hdr() ? "HDR" : "SDR");
         check(created.empty(),
               name + ": nCreate asks for colour space " + std::to_string(format.colorSpace) +
                   " and sets it exactly when the PRESENT bit comes back",
@@ -308,7 +489,8 @@ void checkColorSpaces()
                 library_watch::takeColorSpaceCalls(&queries, &changes);
                 for (const library_watch::ColorSpaceChange& change : changes)
                     set += SUCCEEDED(change.result) ? 1 : 0;
-                wrong = joined(colorSpaceMismatch(queries, changes, format.format), notOffered(queries));
+                wrong = joined(joined(colorSpaceMismatch(queries, changes, format.format), notOffered(queries)),
+                               recordMismatch(context, queries, changes));
                 if (wrong.empty())
                     presentsPattern(window, context, &wrong);
             }
@@ -322,9 +504,10 @@ void checkColorSpaces()
     }
     if (!answered)
         lacking("colour-space queries", "CheckColorSpaceSupport returns " + hresultText(refusal) +
-                                            " for every format, so SetColorSpace1 is never called here");
+                                            " for every format, so SetColorSpace1 sets nothing but the format's default here");
     if (answered)
         note("SetColorSpace1 ran for real and succeeded %d time(s), at creations and resizes", set);
     checkOverlayOnlyAnswers();
+    checkColorSpaceFollowsTheDisplay();
     checkHdrFrames();
 }

@@ -261,6 +261,12 @@ bool shownAs(const Rgb& seen, const Rgb& expected, DXGI_FORMAT format)
            abs(seen.b - expected.b) <= tolerance;
 }
 
+DXGI_COLOR_SPACE_TYPE defaultColorSpace(DXGI_FORMAT format)
+{
+    return format == DXGI_FORMAT_R16G16B16A16_FLOAT ? DXGI_COLOR_SPACE_RGB_FULL_G10_NONE_P709
+                                                    : DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P709;
+}
+
 std::string colorSpaceMismatch(const std::vector<library_watch::ColorSpaceQuery>& queries,
                                const std::vector<library_watch::ColorSpaceChange>& changes, DXGI_FORMAT format)
 {
@@ -277,18 +283,29 @@ std::string colorSpaceMismatch(const std::vector<library_watch::ColorSpaceQuery>
     if (!windowsWrong.empty())
         return windowsWrong + ": CheckColorSpaceSupport gave " + hresultText(query.result) + ", support " +
                std::to_string(query.support);
+    // First back to the format's default, so that the answer is the
+    // display's and not that of the colour space in effect.
+    const DXGI_COLOR_SPACE_TYPE initial = defaultColorSpace(format);
+    if (changes.empty() || changes[0].colorSpace != initial || changes[0].order > query.order ||
+        changes[0].swapChain != query.swapChain)
+        return "no SetColorSpace1(" + std::to_string(initial) +
+               ") on the swap chain asked before CheckColorSpaceSupport, to put it back in its format's default";
+    if (implementation == Implementation::Windows && FAILED(changes[0].result))
+        return "SetColorSpace1 of the format's default failed: " + hresultText(changes[0].result);
     if (!presentable)
-        return changes.empty() ? std::string()
-                               : "SetColorSpace1 was called though CheckColorSpaceSupport gave " +
-                                     hresultText(query.result) + ", support " + std::to_string(query.support);
-    if (changes.size() != 1)
-        return std::to_string(changes.size()) + " SetColorSpace1 call(s) after the PRESENT bit, expected 1";
-    if (changes[0].swapChain != query.swapChain)
+        return changes.size() == 1 ? std::string()
+                                   : "SetColorSpace1(" + std::to_string(changes[1].colorSpace) +
+                                         ") was called though CheckColorSpaceSupport gave " +
+                                         hresultText(query.result) + ", support " + std::to_string(query.support);
+    if (changes.size() != 2)
+        return std::to_string(changes.size() - 1) +
+               " SetColorSpace1 call(s) after the PRESENT bit, expected 1 beside the default's";
+    if (changes[1].swapChain != query.swapChain)
         return "SetColorSpace1 was called on another swap chain";
-    if (changes[0].colorSpace != expected)
-        return "SetColorSpace1 was given colour space " + std::to_string(changes[0].colorSpace);
-    if (FAILED(changes[0].result))
-        return "SetColorSpace1 failed: " + hresultText(changes[0].result);
+    if (changes[1].colorSpace != expected)
+        return "SetColorSpace1 was given colour space " + std::to_string(changes[1].colorSpace);
+    if (FAILED(changes[1].result))
+        return "SetColorSpace1 failed: " + hresultText(changes[1].result);
     return std::string();
 }
 

@@ -69,10 +69,14 @@ std::string textureMismatch(ID3D11Texture2D* texture, int width, int height, DXG
 // texture, and a new one after every rebuild (not `previous`).
 std::string sharedHandleMismatch(jlong context, HANDLE previous);
 
+// The colour space a swap chain of `format` is in until SetColorSpace1:
+// linear scRGB for half floats, sRGB gamma for every other format.
+DXGI_COLOR_SPACE_TYPE defaultColorSpace(DXGI_FORMAT format);
+
 // Empty when the colour-space calls are what one creation or one successful
-// resize of a swap chain of `format` makes: one CheckColorSpaceSupport of the
-// format's colour space, and SetColorSpace1 of it, succeeding, exactly when
-// the PRESENT bit came back.
+// resize of a swap chain of `format` makes: SetColorSpace1 of the format's
+// default, then one CheckColorSpaceSupport of the format's colour space, and
+// SetColorSpace1 of it, succeeding, exactly when the PRESENT bit came back.
 std::string colorSpaceMismatch(const std::vector<library_watch::ColorSpaceQuery>& queries,
                                const std::vector<library_watch::ColorSpaceChange>& changes, DXGI_FORMAT format);
 

@@ -419,6 +419,14 @@ std::string fieldReportSummary()
         const Verdict verdict = pathVerdict(path, &recorded);
         paths += (paths.empty() ? "" : "; ") + std::string(path) + ": " + (recorded ? verdictName(verdict) : "not run");
     }
+    // Then each recipe a path ran, under its own name, as it ran.
+    for (const PathVerdict& entry : pathVerdicts()) {
+        bool isPath = false;
+        for (const char* path : kSharingPaths)
+            isPath = isPath || entry.path == path;
+        if (!isPath)
+            paths += "; " + entry.path + ": " + verdictName(entry.verdict);
+    }
     return std::string("ferrowin-check ") + FERROWIN_EXPECTED_VERSION + " | Windows " + windowsText + " | adapter " +
            adapterText + ", driver " + driverText + " | " + paths + " | " + std::to_string(passedCount()) +
            " passed, " + std::to_string(failedCount()) + " failed, " + std::to_string(notAvailableCount()) +

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "expectations.h"
+#include "hostile_shaders.h"
 #include "library_watch.h"
 #include "picture.h"
 #include "program.h"
@@ -102,135 +103,224 @@ std::string windowShowsChecker(const HostWindow& window, ID3D11Device* device, c
     return mismatch;
 }
 
-const char kSilentGeometryShader[] = R"(
-struct Vertex {
-    float4 position : SV_POSITION;
-    float2 uv : TEXCOORD0;
+
+
+
+// Why a state cannot be made on this system at all, if it cannot: an object
+// the implementation cannot make, a state it does not apply.
+std::string cannotMake;
+
+struct Bytecode {
+    ID3DBlob* compiled = nullptr;
+    const void* data = nullptr;
+    SIZE_T size = 0;
+    // Not D3DCompile's own, but vkd3d-compiler's of the same source.
+    bool prebuilt = false;
+
+    Bytecode() = default;
+    Bytecode(const Bytecode&) = delete;
+    Bytecode& operator=(const Bytecode&) = delete;
+    ~Bytecode() { release(compiled); }
 };
 
-// The position's w is 1 on every vertex of the library's triangle.
-[maxvertexcount(3)]
-void main(triangle Vertex input[3], inout TriangleStream<Vertex> output) {
-    if (input[0].position.w < 0.0) {
-        for (uint i = 0; i < 3; ++i)
-            output.Append(input[i]);
+// D3DCompile first, as a host would. Where it cannot compile the stage
+// (wine's compiles no hull, domain or geometry shader), the bytecode
+// vkd3d-compiler made of the same source stands in (hostile_shaders.h).
+void compile(const hostile_shaders::Shader& shader, Bytecode* code)
+{
+    ID3DBlob* errors = nullptr;
+    const HRESULT hr = D3DCompile(shader.source, strlen(shader.source), "hostile", nullptr, nullptr, "main",
+                                  shader.profile, 0, 0, &code->compiled, &errors);
+    if (SUCCEEDED(hr) && code->compiled) {
+        code->data = code->compiled->GetBufferPointer();
+        code->size = code->compiled->GetBufferSize();
+        release(errors);
+        return;
     }
+    std::string why = errors ? std::string(static_cast<const char*>(errors->GetBufferPointer()),
+                                           strnlen(static_cast<const char*>(errors->GetBufferPointer()),
+                                                   errors->GetBufferSize()))
+                             : hresultText(hr);
+    release(errors);
+    release(code->compiled);
+    for (char& c : why)
+        c = c == '\n' ? ' ' : c;
+    while (!why.empty() && why.back() == ' ')
+        why.pop_back();
+    note("D3DCompile here cannot compile the %s shader (%s): the bytecode vkd3d-compiler made of the same source "
+         "stands in",
+         shader.profile, why.c_str());
+    code->data = shader.bytecode;
+    code->size = shader.size;
+    code->prebuilt = true;
 }
-)";
 
-// A patch of the library's three vertices, passed through untessellated.
-const char kPassingHullShader[] = R"(
+// Bytecode D3DCompile made must be taken; the implementation may refuse the
+// stand-in, and then the state cannot be made here.
+HRESULT refusedStandIn(const Bytecode& code, const char* call, HRESULT hr)
+{
+    if (FAILED(hr) && code.prebuilt)
+        cannotMake = std::string("the implementation refuses the bytecode vkd3d-compiler made (") + call + " gives " +
+                     hresultText(hr) + ")";
+    return hr;
+}
+
+// A render target of one texel of the program's own, and a staging texture
+// to read it through.
+struct ProbeTarget {
+    ID3D11Texture2D* texture = nullptr;
+    ID3D11Texture2D* staging = nullptr;
+    ID3D11RenderTargetView* view = nullptr;
+
+    ProbeTarget() = default;
+    ProbeTarget(const ProbeTarget&) = delete;
+    ProbeTarget& operator=(const ProbeTarget&) = delete;
+    ~ProbeTarget()
+    {
+        release(view);
+        release(texture);
+        release(staging);
+    }
+
+    HRESULT make(ID3D11Device* device)
+    {
+        D3D11_TEXTURE2D_DESC desc = {};
+        desc.Width = desc.Height = 1;
+        desc.MipLevels = desc.ArraySize = 1;
+        desc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
+        desc.SampleDesc.Count = 1;
+        desc.BindFlags = D3D11_BIND_RENDER_TARGET;
+        HRESULT hr = device->CreateTexture2D(&desc, nullptr, &texture);
+        if (SUCCEEDED(hr))
+            hr = device->CreateRenderTargetView(texture, nullptr, &view);
+        desc.Usage = D3D11_USAGE_STAGING;
+        desc.BindFlags = 0;
+        desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+        if (SUCCEEDED(hr))
+            hr = device->CreateTexture2D(&desc, nullptr, &staging);
+        return hr;
+    }
+
+    // The texel's blue code, once what was queued on it has run.
+    HRESULT read(ID3D11DeviceContext* immediate, uint8_t* blue)
+    {
+        immediate->CopyResource(staging, texture);
+        D3D11_MAPPED_SUBRESOURCE mapped = {};
+        const HRESULT hr = immediate->Map(staging, 0, D3D11_MAP_READ, 0, &mapped);
+        if (SUCCEEDED(hr)) {
+            *blue = static_cast<const uint8_t*>(mapped.pData)[0];
+            immediate->Unmap(staging, 0);
+        }
+        return hr;
+    }
+};
+
+const char kControlVertexShader[] = R"(
 struct Vertex {
     float4 position : SV_POSITION;
     float2 uv : TEXCOORD0;
 };
 
-struct Factors {
-    float edges[3] : SV_TessFactor;
-    float inside : SV_InsideTessFactor;
-};
-
-Factors factors(InputPatch<Vertex, 3> patch) {
-    Factors f;
-    f.edges[0] = 1.0;
-    f.edges[1] = 1.0;
-    f.edges[2] = 1.0;
-    f.inside = 1.0;
-    return f;
-}
-
-[domain("tri")]
-[partitioning("integer")]
-[outputtopology("triangle_cw")]
-[outputcontrolpoints(3)]
-[patchconstantfunc("factors")]
-Vertex main(InputPatch<Vertex, 3> patch, uint id : SV_OutputControlPointID) {
-    return patch[id];
-}
-)";
-
-// Every vertex lands outside the viewport, so a draw that ran through it
-// covers nothing; with a triangle list the draw is not valid at all.
-const char kVanishingDomainShader[] = R"(
-struct Vertex {
-    float4 position : SV_POSITION;
-    float2 uv : TEXCOORD0;
-};
-
-struct Factors {
-    float edges[3] : SV_TessFactor;
-    float inside : SV_InsideTessFactor;
-};
-
-[domain("tri")]
-Vertex main(Factors f, float3 at : SV_DomainLocation, const OutputPatch<Vertex, 3> patch) {
+// The library's triangle: it covers the whole target, w 1 at every vertex.
+Vertex main(uint id : SV_VertexID) {
     Vertex v;
-    v.position = float4(3.0, 3.0, 0.0, 1.0);
-    v.uv = patch[0].uv * at.x + patch[1].uv * at.y + patch[2].uv * at.z;
+    v.uv = float2((id << 1) & 2, id & 2);
+    v.position = float4(v.uv * float2(2.0, -2.0) + float2(-1.0, 1.0), 0.0, 1.0);
     return v;
 }
 )";
 
-// Why a state cannot be made on this system at all, if it cannot: a shader
-// D3DCompile cannot compile, an object the implementation cannot make.
-std::string cannotMake;
+const char kControlPixelShader[] = "float4 main() : SV_Target { return float4(1.0, 1.0, 1.0, 1.0); }";
 
-ID3DBlob* compiled(const char* source, const char* target)
+// Whether the implementation applies a shader stage the host left bound: the
+// program draws the library's triangle through it, as the library would
+// without resetting the stage, onto a black target of its own. Where the
+// triangle shows, the state changes nothing here and the row could not fail.
+// Leaves the state bound and nothing of the program's own.
+void checkStageApplied(ID3D11Device* device, ID3D11DeviceContext* immediate, const char* stage)
 {
-    ID3DBlob* code = nullptr;
-    ID3DBlob* errors = nullptr;
-    const HRESULT hr =
-        D3DCompile(source, strlen(source), "hostile", nullptr, nullptr, "main", target, 0, 0, &code, &errors);
-    if (FAILED(hr)) {
-        // No compiler Debian packages makes shader-model-4 or -5 bytecode
-        // from HLSL (its vkd3d-compiler only reads bytecode), so none could
-        // be shipped precompiled instead.
-        cannotMake = "D3DCompile here cannot compile it (" + std::string(target) + ": " +
-                     (errors ? std::string(static_cast<const char*>(errors->GetBufferPointer()),
-                                           strnlen(static_cast<const char*>(errors->GetBufferPointer()),
-                                                   errors->GetBufferSize()))
-                             : hresultText(hr)) +
-                     ")";
-        for (char& c : cannotMake)
-            c = c == '\n' ? ' ' : c;
-        release(code);
+    ID3DBlob* vertexCode = nullptr;
+    ID3DBlob* pixelCode = nullptr;
+    HRESULT hr = D3DCompile(kControlVertexShader, strlen(kControlVertexShader), "control", nullptr, nullptr, "main",
+                            "vs_4_0", 0, 0, &vertexCode, nullptr);
+    if (SUCCEEDED(hr))
+        hr = D3DCompile(kControlPixelShader, strlen(kControlPixelShader), "control", nullptr, nullptr, "main",
+                        "ps_4_0", 0, 0, &pixelCode, nullptr);
+    ID3D11VertexShader* vertexShader = nullptr;
+    ID3D11PixelShader* pixelShader = nullptr;
+    if (SUCCEEDED(hr))
+        hr = device->CreateVertexShader(vertexCode->GetBufferPointer(), vertexCode->GetBufferSize(), nullptr,
+                                        &vertexShader);
+    if (SUCCEEDED(hr))
+        hr = device->CreatePixelShader(pixelCode->GetBufferPointer(), pixelCode->GetBufferSize(), nullptr,
+                                       &pixelShader);
+    release(vertexCode);
+    release(pixelCode);
+    ProbeTarget target;
+    if (SUCCEEDED(hr))
+        hr = target.make(device);
+    uint8_t blue = 0;
+    if (SUCCEEDED(hr)) {
+        const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        const D3D11_VIEWPORT viewport = {0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f};
+        immediate->ClearRenderTargetView(target.view, black);
+        immediate->OMSetRenderTargets(1, &target.view, nullptr);
+        immediate->RSSetViewports(1, &viewport);
+        immediate->IASetInputLayout(nullptr);
+        immediate->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+        immediate->VSSetShader(vertexShader, nullptr, 0);
+        immediate->PSSetShader(pixelShader, nullptr, 0);
+        immediate->Draw(3, 0);
+        immediate->OMSetRenderTargets(0, nullptr, nullptr);
+        immediate->VSSetShader(nullptr, nullptr, 0);
+        immediate->PSSetShader(nullptr, nullptr, 0);
+        hr = target.read(immediate, &blue);
     }
-    release(errors);
-    return code;
+    release(vertexShader);
+    release(pixelShader);
+    const bool covered = blue != 0;
+    if (FAILED(hr))
+        cannotMake = "the program's own draw through the " + std::string(stage) + " could not be made or read: " +
+                     hresultText(hr);
+    else if (covered)
+        cannotMake = "the implementation draws a triangle list through the " + std::string(stage) +
+                     " as though it were not bound";
+    if (!cannotMake.empty())
+        lacking(std::string("the ") + stage + " a host left bound", cannotMake);
 }
 
 HRESULT bindSilentGeometryShader(ID3D11Device* device, ID3D11DeviceContext* immediate)
 {
-    ID3DBlob* code = compiled(kSilentGeometryShader, "gs_4_0");
-    if (!code)
-        return E_FAIL;
+    Bytecode code;
+    compile(hostile_shaders::kSilentGeometryShader, &code);
     ID3D11GeometryShader* shader = nullptr;
-    const HRESULT hr = device->CreateGeometryShader(code->GetBufferPointer(), code->GetBufferSize(), nullptr, &shader);
-    release(code);
-    if (SUCCEEDED(hr))
+    const HRESULT hr =
+        refusedStandIn(code, "CreateGeometryShader", device->CreateGeometryShader(code.data, code.size, nullptr, &shader));
+    if (SUCCEEDED(hr)) {
         immediate->GSSetShader(shader, nullptr, 0);
+        checkStageApplied(device, immediate, "geometry shader");
+    }
     release(shader);
     return hr;
 }
 
 HRESULT bindTessellation(ID3D11Device* device, ID3D11DeviceContext* immediate)
 {
-    ID3DBlob* hullCode = compiled(kPassingHullShader, "hs_5_0");
-    ID3DBlob* domainCode = hullCode ? compiled(kVanishingDomainShader, "ds_5_0") : nullptr;
-    if (!domainCode) {
-        release(hullCode);
-        return E_FAIL;
-    }
+    Bytecode hullCode;
+    Bytecode domainCode;
+    compile(hostile_shaders::kPassingHullShader, &hullCode);
+    compile(hostile_shaders::kVanishingDomainShader, &domainCode);
     ID3D11HullShader* hull = nullptr;
     ID3D11DomainShader* domain = nullptr;
-    HRESULT hr = device->CreateHullShader(hullCode->GetBufferPointer(), hullCode->GetBufferSize(), nullptr, &hull);
+    HRESULT hr = refusedStandIn(hullCode, "CreateHullShader",
+                                device->CreateHullShader(hullCode.data, hullCode.size, nullptr, &hull));
     if (SUCCEEDED(hr))
-        hr = device->CreateDomainShader(domainCode->GetBufferPointer(), domainCode->GetBufferSize(), nullptr, &domain);
-    release(hullCode);
-    release(domainCode);
+        hr = refusedStandIn(domainCode, "CreateDomainShader",
+                            device->CreateDomainShader(domainCode.data, domainCode.size, nullptr, &domain));
     if (SUCCEEDED(hr)) {
         immediate->HSSetShader(hull, nullptr, 0);
         immediate->DSSetShader(domain, nullptr, 0);
+        checkStageApplied(device, immediate, "hull and domain shaders");
     }
     release(hull);
     release(domain);
@@ -244,48 +334,25 @@ HRESULT bindTessellation(ID3D11Device* device, ID3D11DeviceContext* immediate)
 bool clearsSkipped(ID3D11Device* device, ID3D11DeviceContext* immediate, ID3D11Predicate* predicate,
                    std::string* answer)
 {
-    D3D11_TEXTURE2D_DESC desc = {};
-    desc.Width = desc.Height = 1;
-    desc.MipLevels = desc.ArraySize = 1;
-    desc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
-    desc.SampleDesc.Count = 1;
-    desc.BindFlags = D3D11_BIND_RENDER_TARGET;
-    ID3D11Texture2D* target = nullptr;
-    ID3D11Texture2D* staging = nullptr;
-    ID3D11RenderTargetView* view = nullptr;
-    HRESULT hr = device->CreateTexture2D(&desc, nullptr, &target);
-    if (SUCCEEDED(hr))
-        hr = device->CreateRenderTargetView(target, nullptr, &view);
-    desc.Usage = D3D11_USAGE_STAGING;
-    desc.BindFlags = 0;
-    desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
-    if (SUCCEEDED(hr))
-        hr = device->CreateTexture2D(&desc, nullptr, &staging);
-    bool skipped = false;
+    ProbeTarget target;
+    HRESULT hr = target.make(device);
     if (FAILED(hr)) {
         *answer = "a texture to clear could not be made: " + hresultText(hr);
-    } else {
-        const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-        const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-        immediate->SetPredication(nullptr, FALSE);
-        immediate->ClearRenderTargetView(view, black);
-        immediate->SetPredication(predicate, FALSE);
-        immediate->ClearRenderTargetView(view, white);
-        immediate->SetPredication(nullptr, FALSE);
-        immediate->CopyResource(staging, target);
-        D3D11_MAPPED_SUBRESOURCE mapped = {};
-        hr = immediate->Map(staging, 0, D3D11_MAP_READ, 0, &mapped);
-        if (SUCCEEDED(hr)) {
-            skipped = static_cast<const uint8_t*>(mapped.pData)[0] == 0;
-            immediate->Unmap(staging, 0);
-        }
-        *answer = FAILED(hr) ? "a cleared texture's copy could not be read: " + hresultText(hr)
-                  : skipped  ? std::string()
-                             : "a ClearRenderTargetView went through";
+        return false;
     }
-    release(view);
-    release(target);
-    release(staging);
+    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    immediate->SetPredication(nullptr, FALSE);
+    immediate->ClearRenderTargetView(target.view, black);
+    immediate->SetPredication(predicate, FALSE);
+    immediate->ClearRenderTargetView(target.view, white);
+    immediate->SetPredication(nullptr, FALSE);
+    uint8_t blue = 0xFF;
+    hr = target.read(immediate, &blue);
+    const bool skipped = SUCCEEDED(hr) && blue == 0;
+    *answer = FAILED(hr) ? "a cleared texture's copy could not be read: " + hresultText(hr)
+              : skipped  ? std::string()
+                         : "a ClearRenderTargetView went through";
     return skipped;
 }
 
@@ -483,8 +550,8 @@ void checkHostilePipelineState()
         if (uploadChecker(context, &checker, &wrong)) {
             const HRESULT hr = state.bind(device, immediate);
             if (!cannotMake.empty()) {
-                skipCheck(std::string("with ") + state.what + " left by the host",
-                          cannotMake + "; the native suite checks this state instead");
+                notAvailable(std::string("with ") + state.what + " left by the host",
+                             cannotMake + "; the native suite checks this state instead");
                 cannotMake.clear();
                 continue;
             }

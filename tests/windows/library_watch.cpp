@@ -22,12 +22,14 @@ using CheckColorSpaceSupportMethod = HRESULT(STDMETHODCALLTYPE*)(IDXGISwapChain3
 using SetColorSpace1Method = HRESULT(STDMETHODCALLTYPE*)(IDXGISwapChain3*, DXGI_COLOR_SPACE_TYPE);
 using FlushMethod = void(STDMETHODCALLTYPE*)(ID3D11DeviceContext*);
 using PresentMethod = HRESULT(STDMETHODCALLTYPE*)(IDXGISwapChain*, UINT, UINT);
+using MakeWindowAssociationMethod = HRESULT(STDMETHODCALLTYPE*)(IDXGIFactory*, HWND, UINT);
 
 CreateSwapChainMethod platformCreateSwapChain = nullptr;
 CheckColorSpaceSupportMethod platformCheckColorSpaceSupport = nullptr;
 SetColorSpace1Method platformSetColorSpace1 = nullptr;
 FlushMethod platformFlush = nullptr;
 PresentMethod platformPresent = nullptr;
+MakeWindowAssociationMethod platformMakeWindowAssociation = nullptr;
 
 using GetAdapterMethod = HRESULT(STDMETHODCALLTYPE*)(IDXGIDevice*, IDXGIAdapter**);
 using GetParentMethod = HRESULT(STDMETHODCALLTYPE*)(IDXGIObject*, REFIID, void**);
@@ -52,8 +54,20 @@ struct ChainFlags {
 };
 std::vector<ChainFlags> chainFlags;
 std::vector<PresentCall> presentCalls;
+std::vector<FactoryCall> factoryCalls;
 bool answeringColorSpaces = false;
 UINT colorSpaceAnswer = 0;
+bool answeringAsDisplay = false;
+bool simulatedHdr = false;
+unsigned long colorSpaceCalls = 0;
+
+// The colour space each of the library's swap chains is in.
+struct ChainColorSpace {
+    IUnknown* swapChain; // identity
+    DXGI_FORMAT format;
+    DXGI_COLOR_SPACE_TYPE inEffect;
+};
+std::vector<ChainColorSpace> chainColorSpaces;
 
 // The swap chains the test holds a reference on.
 struct HeldSwapChain {
@@ -127,6 +141,57 @@ void noteChainFlags(IUnknown* swapChain, bool tearing)
         }
     }
     chainFlags.push_back(ChainFlags{swapChain, tearing});
+}
+
+ChainColorSpace* colorSpaceOf(IUnknown* swapChain)
+{
+    for (ChainColorSpace& known : chainColorSpaces) {
+        if (known.swapChain == swapChain)
+            return &known;
+    }
+    return nullptr;
+}
+
+// Until SetColorSpace1 says otherwise, half floats are linear scRGB and
+// every integer format sRGB gamma.
+void noteChainColorSpace(IUnknown* swapChain, DXGI_FORMAT format)
+{
+    const DXGI_COLOR_SPACE_TYPE initial = format == DXGI_FORMAT_R16G16B16A16_FLOAT
+                                              ? DXGI_COLOR_SPACE_RGB_FULL_G10_NONE_P709
+                                              : DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P709;
+    if (ChainColorSpace* known = colorSpaceOf(swapChain)) {
+        *known = ChainColorSpace{swapChain, format, initial};
+        return;
+    }
+    chainColorSpaces.push_back(ChainColorSpace{swapChain, format, initial});
+}
+
+bool formatCarries(DXGI_FORMAT format, DXGI_COLOR_SPACE_TYPE colorSpace)
+{
+    switch (colorSpace) {
+    case DXGI_COLOR_SPACE_RGB_FULL_G10_NONE_P709:
+        return format == DXGI_FORMAT_R16G16B16A16_FLOAT;
+    case DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P709:
+        return format != DXGI_FORMAT_R16G16B16A16_FLOAT;
+    case DXGI_COLOR_SPACE_RGB_FULL_G2084_NONE_P2020:
+        return format == DXGI_FORMAT_R10G10B10A2_UNORM;
+    default:
+        return false;
+    }
+}
+
+// Microsoft's CheckColorSpaceSupport page: while a colour space is set on
+// the swap chain it is returned as supported.
+UINT displayAnswer(IUnknown* swapChain, DXGI_COLOR_SPACE_TYPE colorSpace)
+{
+    const ChainColorSpace* known = colorSpaceOf(swapChain);
+    if (!known)
+        return 0;
+    if (colorSpace == known->inEffect)
+        return DXGI_SWAP_CHAIN_COLOR_SPACE_SUPPORT_FLAG_PRESENT;
+    const bool present = formatCarries(known->format, colorSpace) &&
+                         (colorSpace != DXGI_COLOR_SPACE_RGB_FULL_G2084_NONE_P2020 || simulatedHdr);
+    return present ? UINT(DXGI_SWAP_CHAIN_COLOR_SPACE_SUPPORT_FLAG_PRESENT) : 0u;
 }
 
 bool madeTearing(IUnknown* swapChain)
@@ -203,14 +268,20 @@ HRESULT STDMETHODCALLTYPE watchedCreateSwapChain(IDXGIFactory* self, IUnknown* d
                                                  IDXGISwapChain** swapChain)
 {
     const HRESULT hr = platformCreateSwapChain(self, device, desc, swapChain);
-    if (SUCCEEDED(hr) && device && swapChain && *swapChain) {
-        std::lock_guard<std::recursive_mutex> guard(lock);
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    const bool made = SUCCEEDED(hr) && swapChain && *swapChain;
+    if (device && contains(libraryDevices, identityOf(device)))
+        factoryCalls.push_back(FactoryCall{FactoryCall::Kind::CreateSwapChain, identityOf(self),
+                                           made ? identityOf(*swapChain) : nullptr, desc ? desc->OutputWindow : nullptr,
+                                           0, hr});
+    if (made && device) {
         IUnknown* identity = identityOf(*swapChain);
         if (contains(libraryDevices, identityOf(device))) {
             (*swapChain)->AddRef();
             opened.swapChains.push_back(*swapChain);
             librarySwapChains.push_back(identity);
             noteChainFlags(identity, desc && (desc->Flags & DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING));
+            noteChainColorSpace(identity, desc ? desc->BufferDesc.Format : DXGI_FORMAT_UNKNOWN);
             held.push_back(HeldSwapChain{*swapChain, immediateContextOf(device), false});
         } else {
             // The program's own, at the address of one of the library's gone.
@@ -223,27 +294,50 @@ HRESULT STDMETHODCALLTYPE watchedCreateSwapChain(IDXGIFactory* self, IUnknown* d
     return hr;
 }
 
+HRESULT STDMETHODCALLTYPE watchedMakeWindowAssociation(IDXGIFactory* self, HWND window, UINT flags)
+{
+    void* const caller = __builtin_return_address(0);
+    const HRESULT hr = platformMakeWindowAssociation(self, window, flags);
+    if (calledByLibrary(caller)) {
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        factoryCalls.push_back(
+            FactoryCall{FactoryCall::Kind::MakeWindowAssociation, identityOf(self), nullptr, window, flags, hr});
+    }
+    return hr;
+}
+
 HRESULT STDMETHODCALLTYPE watchedCheckColorSpaceSupport(IDXGISwapChain3* self, DXGI_COLOR_SPACE_TYPE colorSpace,
                                                         UINT* support)
 {
     std::lock_guard<std::recursive_mutex> guard(lock);
     IUnknown* identity = identityOf(self);
-    const bool answered = answeringColorSpaces && support && contains(librarySwapChains, identity);
+    const bool answered =
+        (answeringColorSpaces || answeringAsDisplay) && support && contains(librarySwapChains, identity);
     if (answered)
-        *support = colorSpaceAnswer;
+        *support = answeringAsDisplay ? displayAnswer(identity, colorSpace) : colorSpaceAnswer;
     const HRESULT hr = answered ? S_OK : platformCheckColorSpaceSupport(self, colorSpace, support);
     if (contains(librarySwapChains, identity))
-        opened.queries.push_back(ColorSpaceQuery{identity, colorSpace, hr, SUCCEEDED(hr) && support ? *support : 0});
+        opened.queries.push_back(
+            ColorSpaceQuery{identity, colorSpace, hr, SUCCEEDED(hr) && support ? *support : 0, ++colorSpaceCalls});
     return hr;
 }
 
 HRESULT STDMETHODCALLTYPE watchedSetColorSpace1(IDXGISwapChain3* self, DXGI_COLOR_SPACE_TYPE colorSpace)
 {
-    const HRESULT hr = platformSetColorSpace1(self, colorSpace);
+    HRESULT hr = platformSetColorSpace1(self, colorSpace);
     std::lock_guard<std::recursive_mutex> guard(lock);
     IUnknown* identity = identityOf(self);
-    if (contains(librarySwapChains, identity))
-        opened.changes.push_back(ColorSpaceChange{identity, colorSpace, hr});
+    if (!contains(librarySwapChains, identity))
+        return hr;
+    ChainColorSpace* known = colorSpaceOf(identity);
+    bool stoodIn = false;
+    if (FAILED(hr) && answeringAsDisplay && known && formatCarries(known->format, colorSpace)) {
+        hr = S_OK;
+        stoodIn = true;
+    }
+    if (SUCCEEDED(hr) && known)
+        known->inEffect = colorSpace;
+    opened.changes.push_back(ColorSpaceChange{identity, colorSpace, hr, ++colorSpaceCalls, stoodIn});
     return hr;
 }
 
@@ -502,6 +596,20 @@ void answerColorSpaceSupport(bool answering, UINT support)
     colorSpaceAnswer = support;
 }
 
+void answerAsDisplay(bool answering, bool hdr)
+{
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    answeringAsDisplay = answering;
+    simulatedHdr = hdr;
+}
+
+DXGI_COLOR_SPACE_TYPE colorSpaceInEffect(IUnknown* swapChain)
+{
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    const ChainColorSpace* known = colorSpaceOf(swapChain);
+    return known ? known->inEffect : DXGI_COLOR_SPACE_CUSTOM;
+}
+
 std::vector<PresentCall> takePresentCalls()
 {
     std::lock_guard<std::recursive_mutex> guard(lock);
@@ -517,9 +625,11 @@ bool installSwapChainWatch(ID3D11Device* device, HWND window, std::string* whyNo
     IDXGIFactory* factory = wine_stand_ins::factoryOf(device, whyNot);
     if (!factory)
         return false;
-    const bool factoryWatched = replace(factory, kCreateSwapChainSlot,
-                                        reinterpret_cast<void*>(&watchedCreateSwapChain), &platformCreateSwapChain,
-                                        whyNot);
+    const bool factoryWatched =
+        replace(factory, kCreateSwapChainSlot, reinterpret_cast<void*>(&watchedCreateSwapChain),
+                &platformCreateSwapChain, whyNot) &&
+        replace(factory, kMakeWindowAssociationSlot, reinterpret_cast<void*>(&watchedMakeWindowAssociation),
+                &platformMakeWindowAssociation, whyNot);
     factory->Release();
     if (!factoryWatched)
         return false;
@@ -645,6 +755,14 @@ Opened takeOpened()
     std::lock_guard<std::recursive_mutex> guard(lock);
     Opened taken;
     std::swap(taken, opened);
+    return taken;
+}
+
+std::vector<FactoryCall> takeFactoryCalls()
+{
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    std::vector<FactoryCall> taken;
+    taken.swap(factoryCalls);
     return taken;
 }
 

@@ -48,12 +48,16 @@ struct ColorSpaceQuery {
     DXGI_COLOR_SPACE_TYPE colorSpace;
     HRESULT result;
     UINT support;
+    unsigned long order = 0; // among all colour-space calls watched
 };
 
 struct ColorSpaceChange {
     IUnknown* swapChain; // identity
     DXGI_COLOR_SPACE_TYPE colorSpace;
     HRESULT result;
+    unsigned long order = 0;
+    // The implementation refused what Windows takes, and the watch stood in.
+    bool stoodIn = false;
 };
 
 // What the library opened and asked since the last call, oldest first; the
@@ -73,6 +77,20 @@ Opened takeOpened();
 // swap chains gives S_OK and `support` while `answering`.
 void answerColorSpaceSupport(bool answering, UINT support);
 
+// While `answering`, CheckColorSpaceSupport of the library's swap chains is
+// answered in this process as Windows answers it for a display whose HDR
+// mode is `hdr`: the colour space in effect (the format's default until a
+// SetColorSpace1 succeeds) is supported whatever the display does; of the
+// others, sRGB gamma on the UNORM formats, linear scRGB on half floats, and
+// HDR10 on the 10-bit format only while `hdr`. A SetColorSpace1 of a
+// colour space the format carries, which Windows takes, is stood in for
+// where the implementation refuses it.
+void answerAsDisplay(bool answering, bool hdr);
+
+// The colour space in effect on one of the library's swap chains, as the
+// watch followed it from its creation.
+DXGI_COLOR_SPACE_TYPE colorSpaceInEffect(IUnknown* swapChain);
+
 // Every Present the library made to one of its swap chains since the last
 // call, oldest first, wherever the Present watch is installed.
 struct PresentCall {
@@ -84,6 +102,18 @@ struct PresentCall {
     bool tearingSwapChain;
 };
 std::vector<PresentCall> takePresentCalls();
+
+// The library's calls on a factory since the last call, oldest first: every
+// CreateSwapChain for a device it opened, and every MakeWindowAssociation.
+struct FactoryCall {
+    enum class Kind { CreateSwapChain, MakeWindowAssociation } kind;
+    IUnknown* factory;   // identity
+    IUnknown* swapChain; // identity, of a CreateSwapChain that succeeded
+    HWND window;
+    UINT flags; // MakeWindowAssociation's
+    HRESULT result;
+};
+std::vector<FactoryCall> takeFactoryCalls();
 
 // The colour-space calls since the last call, on any watched swap chain.
 void takeColorSpaceCalls(std::vector<ColorSpaceQuery>* queries, std::vector<ColorSpaceChange>* changes);

@@ -151,6 +151,8 @@ int main()
     checkCreateAgain();
     checkRecreateWhileDeviceHeld();
     checkAltEnter();
+    checkSwapChainContract();
+    checkFrameLatency();
     checkGpuHost();
     checkSharingSecondDevice();
     checkSharingVulkan();

@@ -54,6 +54,10 @@ void checkSharingOpenGl();
 // and device, read by the wrapper's method-table slots.
 void checkHostInfo();
 
+// swap_chain_checks.cpp
+void checkSwapChainContract();
+void checkFrameLatency();
+
 // window_lifecycle.cpp
 void checkCreateAgain();
 void checkRecreateWhileDeviceHeld();

@@ -3,6 +3,7 @@
 #include "sections.h"
 
 #include <GL/gl.h>
+#include <dxgi.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -12,7 +13,11 @@
 #include "program.h"
 #include "report.h"
 #include "share_picture.h"
+#include "share_verdicts.h"
 #include "wine_stand_ins.h"
+
+static_assert(win32_code::kNotSupported == ERROR_NOT_SUPPORTED && win32_code::kOpenFailed == ERROR_OPEN_FAILED,
+              "the verdict table numbers Win32 errors as winerror.h does");
 
 namespace {
 
@@ -25,6 +30,9 @@ const GLenum kFramebuffer = 0x8D40; // GL_FRAMEBUFFER
 const GLenum kColorAttachment0 = 0x8CE0; // GL_COLOR_ATTACHMENT0
 const GLenum kFramebufferComplete = 0x8CD5; // GL_FRAMEBUFFER_COMPLETE
 const GLenum kBgra = 0x80E1; // GL_BGRA (OpenGL 1.2)
+// From EXT_external_objects_win32: the LUID of the GPU the context runs on.
+const GLenum kDeviceLuid = 0x9599; // GL_DEVICE_LUID_EXT
+const int kLuidSize = 8;           // GL_LUID_SIZE_EXT
 
 using GetExtensionsStringArb = const char*(WINAPI*)(HDC);
 using DxOpenDevice = HANDLE(WINAPI*)(void* dxDevice);
@@ -38,6 +46,7 @@ using BindFramebuffer = void(APIENTRY*)(GLenum target, GLuint name);
 using FramebufferTexture2D = void(APIENTRY*)(GLenum target, GLenum attachment, GLenum textureTarget, GLuint texture,
                                              GLint level);
 using CheckFramebufferStatus = GLenum(APIENTRY*)(GLenum target);
+using GetUnsignedBytev = void(APIENTRY*)(GLenum name, GLubyte* data);
 
 const wchar_t kClassName[] = L"FerrowinGlHost";
 
@@ -61,12 +70,31 @@ template <typename Function> bool bind(const char* name, Function* function)
     return *function != nullptr;
 }
 
-std::string lastErrorOf(const char* call)
+std::string errorText(const char* call, DWORD error)
 {
-    const DWORD error = GetLastError();
-    char text[96];
+    char text[160];
     snprintf(text, sizeof text, "%s failed, GetLastError 0x%08lX", call, static_cast<unsigned long>(error));
     return text;
+}
+
+std::string lastErrorOf(const char* call)
+{
+    return errorText(call, GetLastError());
+}
+
+// A failed Win32 or WGL call as the verdict table has it.
+Step win32Step(Win32Step step, const char* call)
+{
+    const DWORD error = GetLastError();
+    return stepFrom(win32StepEnd(step, false, error), errorText(call, error));
+}
+
+// What earlier calls left in GL's error flags, so that the next glGetError
+// speaks of the call it follows. Each flag is cleared as it is read.
+void clearGlErrors()
+{
+    for (int flag = 0; flag < 32 && glGetError() != GL_NO_ERROR; ++flag) {
+    }
 }
 
 std::string glString(GLenum name)
@@ -109,10 +137,14 @@ public:
             !bind("glBindFramebuffer", &bindFramebuffer_) || !bind("glFramebufferTexture2D", &framebufferTexture2D_) ||
             !bind("glCheckFramebufferStatus", &checkFramebufferStatus_))
             return failed("framebuffer objects are offered, but wglGetProcAddress has not all of their functions");
+        step = sameGpu(context, glExtensions);
+        if (step.kind != Step::Done)
+            return step;
         interopDevice_ = openDevice_(ferrowin.device(context));
         if (!interopDevice_)
-            return failed(lastErrorOf("wglDXOpenDeviceNV(nGetDevice())") +
-                          " (a GL context on another GPU than the lent device's adapter cannot open it)");
+            return win32Step(Win32Step::DxOpenDevice,
+                             "wglDXOpenDeviceNV(nGetDevice()) (ERROR_NOT_SUPPORTED: the GL cannot reach the lent "
+                             "device's adapter, as where the context runs on another GPU)");
         genFramebuffers_(1, &framebuffer_);
         return done();
     }
@@ -154,6 +186,7 @@ public:
             glDisable(GL_DITHER);
             glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
             glRasterPos2f(-1.0f, -1.0f);
+            clearGlErrors();
             glDrawPixels(picture.width, picture.height, kBgra, GL_UNSIGNED_BYTE, rows.data());
             const GLenum error = glGetError();
             if (error != GL_NO_ERROR)
@@ -161,31 +194,45 @@ public:
         }
         framebufferTexture2D_(kFramebuffer, kColorAttachment0, GL_TEXTURE_2D, 0, 0);
         bindFramebuffer_(kFramebuffer, 0);
-        if (!unlockObjects_(interopDevice_, 1, &object_))
+        if (!unlockObjects_(interopDevice_, 1, &object_)) {
+            locked_ = true;
             return failed(lastErrorOf("wglDXUnlockObjectsNV"));
+        }
         return wrong.empty() ? done() : failed(wrong);
     }
 
     Step afterPresent(jlong) override { return done(); }
 
-    void close() override
+    // An object whose unlock failed is still locked, and a locked object
+    // cannot be unregistered: the unlock is tried again first.
+    Step close() override
     {
-        if (object_)
-            unregisterObject_(interopDevice_, object_);
+        std::string wrong;
+        if (object_ && locked_) {
+            if (unlockObjects_(interopDevice_, 1, &object_))
+                locked_ = false;
+            else
+                wrong = lastErrorOf("wglDXUnlockObjectsNV, tried again before unregistering");
+        }
+        if (object_ && !unregisterObject_(interopDevice_, object_))
+            wrong += (wrong.empty() ? "" : "; ") + lastErrorOf("wglDXUnregisterObjectNV");
         object_ = nullptr;
+        locked_ = false;
         if (texture_)
             glDeleteTextures(1, &texture_);
         texture_ = 0;
+        return wrong.empty() ? done() : failed(wrong);
     }
 
-    void finish() override
+    Step finish() override
     {
+        std::string wrong;
         if (framebuffer_)
             deleteFramebuffers_(1, &framebuffer_);
         framebuffer_ = 0;
         // It holds a reference on the lent device.
-        if (interopDevice_)
-            closeDevice_(interopDevice_);
+        if (interopDevice_ && !closeDevice_(interopDevice_))
+            wrong = lastErrorOf("wglDXCloseDeviceNV");
         interopDevice_ = nullptr;
         if (glContext_) {
             wglMakeCurrent(nullptr, nullptr);
@@ -198,9 +245,43 @@ public:
         if (window_)
             DestroyWindow(window_);
         window_ = nullptr;
+        return wrong.empty() ? done() : failed(wrong);
     }
 
 private:
+    // Where the context says which GPU it runs on (GL_EXT_memory_object_win32
+    // or GL_EXT_semaphore_win32), that it is the lent device's adapter: a
+    // context on another GPU cannot open the device.
+    Step sameGpu(jlong context, const char* glExtensions)
+    {
+        if (!glExtensions || (!offers(glExtensions, "GL_EXT_memory_object_win32") &&
+                              !offers(glExtensions, "GL_EXT_semaphore_win32")))
+            return done();
+        GetUnsignedBytev getUnsignedBytev = nullptr;
+        if (!bind("glGetUnsignedBytevEXT", &getUnsignedBytev))
+            return failed("GL_EXT_memory_object_win32 or GL_EXT_semaphore_win32 is offered, but wglGetProcAddress "
+                          "has no glGetUnsignedBytevEXT");
+        uint8_t glLuid[kLuidSize] = {};
+        clearGlErrors();
+        getUnsignedBytev(kDeviceLuid, glLuid);
+        const GLenum error = glGetError();
+        if (error != GL_NO_ERROR)
+            return failed("glGetUnsignedBytevEXT(GL_DEVICE_LUID_EXT) gave GL error 0x" + hexText(error, 4));
+        DXGI_ADAPTER_DESC desc = {};
+        const HRESULT hr = lentAdapterDesc(ferrowin.device(context), &desc);
+        if (FAILED(hr))
+            return failed("the lent device's adapter and its DXGI_ADAPTER_DESC: " +
+                          wine_stand_ins::hresultText(hr));
+        static_assert(sizeof desc.AdapterLuid == kLuidSize, "a LUID is eight bytes in both APIs");
+        if (memcmp(glLuid, &desc.AdapterLuid, kLuidSize) != 0)
+            return missing("the GL context runs on the GPU of LUID " + luidText(glLuid) +
+                           " (GL_DEVICE_LUID_EXT), not on the lent device's adapter, LUID " +
+                           luidText(reinterpret_cast<const uint8_t*>(&desc.AdapterLuid)) +
+                           ": wglDXOpenDeviceNV would refuse it with ERROR_NOT_SUPPORTED");
+        note("OpenGL host: GL_DEVICE_LUID_EXT is the lent device's adapter's LUID %s", luidText(glLuid).c_str());
+        return done();
+    }
+
     // The GL context belongs to a window of its own, never shown: only the
     // library presents to the host's window.
     Step makeContext()
@@ -229,12 +310,12 @@ private:
             return missing("a pixel format with PFD_SUPPORT_OPENGL | PFD_DRAW_TO_WINDOW (ChoosePixelFormat returned "
                            "0)");
         if (!SetPixelFormat(dc_, format, &wanted))
-            return missing(lastErrorOf("SetPixelFormat of the chosen OpenGL pixel format"));
+            return win32Step(Win32Step::SetPixelFormat, "SetPixelFormat of the pixel format ChoosePixelFormat gave");
         glContext_ = wglCreateContext(dc_);
         if (!glContext_)
-            return missing(lastErrorOf("wglCreateContext"));
+            return win32Step(Win32Step::CreateContext, "wglCreateContext on the pixel format ChoosePixelFormat gave");
         if (!wglMakeCurrent(dc_, glContext_))
-            return missing(lastErrorOf("wglMakeCurrent"));
+            return win32Step(Win32Step::MakeCurrent, "wglMakeCurrent of the new context");
         return done();
     }
 
@@ -256,6 +337,7 @@ private:
     GLuint framebuffer_ = 0;
     GLuint texture_ = 0;
     HANDLE object_ = nullptr;
+    bool locked_ = false;
 };
 
 } // namespace

@@ -86,14 +86,80 @@ std::string screenPictureMismatch(const HostWindow& window, const SharePicture& 
     return mismatch;
 }
 
+// A frame that never ends, as when a queue waits for a fence value nobody
+// signals (and Present then blocks at the frame-latency limit), cannot be
+// failed by the frame itself: a thread of its own ends the run with the
+// failed check and the report once no frame has ended for kStallSeconds.
+const ULONGLONG kStallSeconds = 30;
+
+class StallWatch {
+public:
+    explicit StallWatch(const std::string& path) : path_(path)
+    {
+        beat();
+        stop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        if (stop_)
+            thread_ = CreateThread(nullptr, 0, watch, this, 0, nullptr);
+        current_ = this;
+    }
+    ~StallWatch()
+    {
+        current_ = nullptr;
+        if (thread_) {
+            SetEvent(stop_);
+            WaitForSingleObject(thread_, INFINITE);
+            CloseHandle(thread_);
+        }
+        if (stop_)
+            CloseHandle(stop_);
+    }
+    static void frameEnded()
+    {
+        if (current_)
+            current_->beat();
+    }
+
+private:
+    void beat() { InterlockedExchange64(&lastBeat_, static_cast<LONG64>(GetTickCount64())); }
+
+    static DWORD WINAPI watch(void* argument)
+    {
+        StallWatch* self = static_cast<StallWatch*>(argument);
+        while (WaitForSingleObject(self->stop_, 1000) == WAIT_TIMEOUT) {
+            const ULONGLONG since = GetTickCount64() - static_cast<ULONGLONG>(InterlockedCompareExchange64(
+                                                          &self->lastBeat_, 0, 0));
+            if (since < kStallSeconds * 1000)
+                continue;
+            check(false, currentStep,
+                  "no frame of " + self->path_ + " ended for " + std::to_string(kStallSeconds) +
+                      " s: a queue waits for a value never signalled, or a signal never flushed, and the device "
+                      "cannot go on");
+            recordPathVerdict(self->path_, Verdict::Failed, "stalled at " + currentStep);
+            finish();
+            ExitProcess(1);
+        }
+        return 0;
+    }
+
+    static StallWatch* current_;
+    std::string path_;
+    volatile LONG64 lastBeat_ = 0;
+    HANDLE stop_ = nullptr;
+    HANDLE thread_ = nullptr;
+};
+
+StallWatch* StallWatch::current_ = nullptr;
+
 // Renders, presents and lets the library's read go before the next render.
 Step presentPicture(SharingHost& host, jlong context, const SharePicture& picture)
 {
+    StallWatch::frameEnded();
     Step step = host.render(picture);
     if (step.kind != Step::Done)
         return step;
-    if (!ferrowin.present(context))
-        return failed("nPresent returned false");
+    step = host.present(context);
+    if (step.kind != Step::Done)
+        return step;
     return host.afterPresent(context);
 }
 
@@ -185,7 +251,8 @@ void runFrames(const std::string& path, SharingHost& host, jlong context, TestWi
     check(true, path + ": " + run);
 
     currentStep = path + ": nResize";
-    host.close();
+    if (!carriedOut(path, "before nResize the host lets go of the texture", host.close(), verdict, detail))
+        return;
     window.resizeClient(kResizedWidth, kResizedHeight);
     if (!ferrowin.resize(context, kResizedWidth, kResizedHeight)) {
         carriedOut(path, "nResize", failed("nResize returned false"), verdict, detail);
@@ -275,6 +342,28 @@ std::string presentedPictureMismatch(HWND window, const SharePicture& picture)
     return std::string();
 }
 
+HRESULT lentAdapterDesc(ID3D11Device* lent, DXGI_ADAPTER_DESC* desc)
+{
+    IDXGIDevice* dxgiDevice = nullptr;
+    HRESULT hr = lent->QueryInterface(IID_IDXGIDevice, reinterpret_cast<void**>(&dxgiDevice));
+    IDXGIAdapter* adapter = nullptr;
+    if (SUCCEEDED(hr) && dxgiDevice)
+        hr = dxgiDevice->GetAdapter(&adapter);
+    release(dxgiDevice);
+    if (SUCCEEDED(hr) && adapter)
+        hr = adapter->GetDesc(desc);
+    release(adapter);
+    return hr;
+}
+
+std::string luidText(const uint8_t* luid)
+{
+    char text[24];
+    snprintf(text, sizeof text, "%02x%02x%02x%02x-%02x%02x%02x%02x", luid[7], luid[6], luid[5], luid[4], luid[3],
+             luid[2], luid[1], luid[0]);
+    return text;
+}
+
 std::string hexText(uint32_t value, int digits)
 {
     char text[16];
@@ -291,7 +380,25 @@ Step waitForDevice(ID3D11Device* device, const std::string& which)
     return done();
 }
 
-void runSharingPath(const std::string& path, SharingHost& host)
+Step SharingHost::present(jlong context)
+{
+    return ferrowin.present(context) ? done() : failed("nPresent returned false");
+}
+
+Step stepFrom(StepEnd end, const std::string& text)
+{
+    switch (end) {
+    case StepEnd::Done:
+        return done();
+    case StepEnd::NotAvailable:
+        return missing(text);
+    case StepEnd::Failed:
+        break;
+    }
+    return failed(text);
+}
+
+PathVerdict runSharingPath(const std::string& path, SharingHost& host)
 {
     currentStep = path + ": nCreate";
     TestWindow window(L"ferrowin sharing", kMainSpot, kWidth, kHeight);
@@ -300,18 +407,49 @@ void runSharingPath(const std::string& path, SharingHost& host)
         createOrFail(path, window.hwnd(), kWidth, kHeight, DXGI_FORMAT_B8G8R8A8_UNORM, false, &opened);
     if (!context) {
         recordPathVerdict(path, Verdict::Failed, "nCreate failed: " + lastErrorText());
-        return;
+        return PathVerdict {path, Verdict::Failed, "nCreate failed: " + lastErrorText()};
     }
     Verdict verdict = Verdict::Failed;
     std::string detail;
-    runFrames(path, host, context, window, &verdict, &detail);
+    {
+        StallWatch watch(path);
+        runFrames(path, host, context, window, &verdict, &detail);
+    }
     currentStep = path + ": letting go";
-    host.close();
-    host.finish();
+    std::string teardown;
+    for (const Step& step : {host.close(), host.finish()}) {
+        if (step.kind != Step::Done)
+            teardown += (teardown.empty() ? "" : "; ") + step.text;
+    }
     // A copy still queued holds the library's device.
     library_watch::PresentedBuffer ignored;
     library_watch::lastPresented(window.hwnd(), &ignored);
-    checkDestroyLeavesNothing(context, opened,
-                              path + ": once the host let go of what it opened, nDestroy leaves nothing");
+    ferrowin.destroy(context);
+    const std::string leftovers = leftBehind(opened);
+    if (!leftovers.empty())
+        teardown += (teardown.empty() ? "" : "; ") + leftovers;
+    check(teardown.empty(), path + ": once the host let go of what it opened, nDestroy leaves nothing", teardown);
+    if (!teardown.empty() && verdict != Verdict::Failed) {
+        verdict = Verdict::Failed;
+        detail = "letting go: " + teardown;
+    }
     recordPathVerdict(path, verdict, detail);
+    return PathVerdict {path, verdict, detail};
+}
+
+void recordPathOfRecipes(const std::string& path, const std::vector<PathVerdict>& recipes)
+{
+    const PathVerdict* chosen = nullptr;
+    for (const Verdict wanted : {Verdict::Failed, Verdict::Passed, Verdict::NotAvailable}) {
+        for (const PathVerdict& recipe : recipes) {
+            if (!chosen && recipe.verdict == wanted)
+                chosen = &recipe;
+        }
+    }
+    if (!chosen) {
+        recordPathVerdict(path, Verdict::NotAvailable, "no recipe ran");
+        return;
+    }
+    recordPathVerdict(path, chosen->verdict,
+                      chosen->path + (chosen->detail.empty() ? "" : ": " + chosen->detail));
 }

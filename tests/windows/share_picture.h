@@ -4,6 +4,7 @@
 #pragma once
 
 #include <d3d11.h>
+#include <dxgi.h>
 #include <windows.h>
 
 #include <stdint.h>
@@ -13,6 +14,8 @@
 
 #include "ferrowin.h"
 #include "host_window.h"
+#include "report.h"
+#include "share_verdicts.h"
 
 // The picture as the window must show it, top row first: red ramps across
 // the columns and green down the rows, eight texels a period in steps of 32,
@@ -51,28 +54,41 @@ Step failed(const std::string& why);
 class SharingHost {
 public:
     virtual ~SharingHost() = default;
-    // The host's API and device, on the adapter of the lent device.
+    // The host's API and device, on the adapter of the lent device, and
+    // what the host's recipe needs of the lent device.
     virtual Step prepare(jlong context) = 0;
     // Opens the texture the context lends now (new after every nResize).
     virtual Step open(jlong context) = 0;
     // Renders `picture` into it, made visible to the library's device before
-    // nPresent.
+    // it presents.
     virtual Step render(const SharePicture& picture) = 0;
-    // After nPresent, before the next render: the library's read of the
+    // nPresent; in the fence recipe presentAfter with the host's value.
+    virtual Step present(jlong context);
+    // After the present, before the next render: the library's read of the
     // texture ordered before the host's next write.
     virtual Step afterPresent(jlong context) = 0;
     // Lets go of the opened texture: before nResize and before nDestroy.
-    virtual void close() = 0;
+    // Says what could not be let go of.
+    virtual Step close() = 0;
     // Lets go of everything else: before nDestroy.
-    virtual void finish() = 0;
+    virtual Step finish() = 0;
 };
 
 // One path from start to end: a window and a format-87 context, the host's
 // frames checked texel for texel at buffer 0 of the library's swap chain
 // and on the screen where it can be read, a run of frames with alternating
 // pictures, then nResize and the new texture; the context destroyed with
-// nothing left, and the path's verdict recorded under `path`.
-void runSharingPath(const std::string& path, SharingHost& host);
+// nothing left, and the path's verdict recorded under `path` and returned.
+// A path whose teardown fails or leaves anything behind has not passed.
+PathVerdict runSharingPath(const std::string& path, SharingHost& host);
+
+// The verdict of a path whose recipes ran under names of their own: failed
+// where one failed, else passed where one passed, else not available.
+void recordPathOfRecipes(const std::string& path, const std::vector<PathVerdict>& recipes);
+
+// A step's end as the sharing paths' verdict table has it, `text` naming
+// the call and its result.
+Step stepFrom(StepEnd end, const std::string& text);
 
 // Empty when buffer 0, as the library last presented it to `window`, holds
 // `picture` texel for texel.
@@ -81,6 +97,14 @@ std::string presentedPictureMismatch(HWND window, const SharePicture& picture);
 // Everything submitted to `device`'s immediate context so far has run
 // (finishGpuWork), as a step of a path; `which` names the device.
 Step waitForDevice(ID3D11Device* device, const std::string& which);
+
+// The description of the lent device's adapter, for its LUID; the HRESULT
+// of the first call that failed on the way.
+HRESULT lentAdapterDesc(ID3D11Device* lent, DXGI_ADAPTER_DESC* desc);
+
+// An adapter LUID as DXGI and Vulkan lay it out (LowPart first), as
+// HighPart-LowPart in hexadecimal.
+std::string luidText(const uint8_t* luid);
 
 // `value` in upper-case hexadecimal, at least `digits` digits, for the
 // hosts' messages.

@@ -26,6 +26,7 @@ const size_t kGetParentSlot = offsetof(IDXGIAdapterVtbl, GetParent) / sizeof(voi
 const size_t kGetDeviceRemovedReasonSlot = offsetof(ID3D11DeviceVtbl, GetDeviceRemovedReason) / sizeof(void*);
 const size_t kGetSharedHandleSlot = offsetof(IDXGIResourceVtbl, GetSharedHandle) / sizeof(void*);
 const size_t kIsCurrentSlot = offsetof(IDXGIFactory1Vtbl, IsCurrent) / sizeof(void*);
+const size_t kMakeWindowAssociationSlot = offsetof(IDXGIFactoryVtbl, MakeWindowAssociation) / sizeof(void*);
 const size_t kOutputGetDescSlot = offsetof(IDXGIOutputVtbl, GetDesc) / sizeof(void*);
 const size_t kOutputGetDesc1Slot = offsetof(IDXGIOutput6Vtbl, GetDesc1) / sizeof(void*);
 const size_t kPresentSlot = offsetof(IDXGISwapChainVtbl, Present) / sizeof(void*);

@@ -24,6 +24,7 @@ extern const size_t kGetParentSlot;               /* IDXGIAdapter's IDXGIObject:
 extern const size_t kGetDeviceRemovedReasonSlot;  /* ID3D11Device::GetDeviceRemovedReason */
 extern const size_t kGetSharedHandleSlot;         /* IDXGIResource::GetSharedHandle */
 extern const size_t kIsCurrentSlot;               /* IDXGIFactory1::IsCurrent */
+extern const size_t kMakeWindowAssociationSlot;  /* IDXGIFactory::MakeWindowAssociation */
 extern const size_t kOutputGetDescSlot;           /* IDXGIOutput::GetDesc */
 extern const size_t kOutputGetDesc1Slot;          /* IDXGIOutput6::GetDesc1 */
 extern const size_t kPresentSlot;                 /* IDXGISwapChain::Present */

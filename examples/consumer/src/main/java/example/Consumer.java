@@ -12,6 +12,7 @@ public final class Consumer {
         long window = Long.decode(args.length > 0 ? args[0] : "0x10010");
         System.out.println("ferrowin " + FerrowinSurface.version() + ", library available: "
                 + FerrowinSurface.isLibraryAvailable() + ", loaded from: " + FerrowinSurface.libraryLocation());
+        System.out.println("host information: " + FerrowinSurface.isHostInfoAvailable());
         MappedLibraries.print();
         try (FerrowinSurface surface = new FerrowinSurface(window, 640, 360, FerrowinSurface.FORMAT_B8G8R8A8_UNORM,
                 false)) {

@@ -10,8 +10,9 @@ import java.util.function.BooleanSupplier;
  * platform's headers give it; every interface obtained is released before the
  * call returns, and nothing is kept, since the device may be gone by the next
  * call; only the shared fences ({@link Fences}) are kept, until the surface
- * closes. Device, adapter and output methods are free-threaded, and none
- * touches the immediate context; the fences' methods queue work on it.
+ * closes. Device, adapter and output methods are free-threaded, and none of
+ * these touches the immediate context; {@code refreshColorSpace()}, which
+ * resizes, is not one of them, and the fences' methods queue work on it.
  */
 final class HostInfo {
     private HostInfo() {
@@ -46,5 +47,13 @@ final class HostInfo {
 
     static void releaseFences(SharedFence fences) {
         Fences.close(fences);
+    }
+
+    static void setMaximumFrameLatency(long device, int frames) {
+        FrameLatency.set(device, frames);
+    }
+
+    static int maximumFrameLatency(long device) {
+        return FrameLatency.get(device);
     }
 }

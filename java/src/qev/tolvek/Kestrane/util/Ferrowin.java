@@ -32,7 +32,10 @@ package qev.tolvek.Kestrane.util;
  * used from different threads; they share nothing but the last-error text.
  *
  * <p><b>Loading.</b> The class loads the module {@code ferrowin} when it is
- * initialised, from the first of three places that has it: the folder named
+ * initialised, unless the host loaded it already (with {@code System.load}
+ * from a class of this class loader) or named its place with
+ * {@link FerrowinSurface#loadLibrary(java.nio.file.Path)} before; otherwise
+ * from the first of three places that has it: the folder named
  * by the system property {@code ferrowin.library.path},
  * {@code java.library.path} ({@code System.loadLibrary("ferrowin")}), and a
  * natives jar on the class path, whose library is extracted once per version
@@ -49,10 +52,14 @@ package qev.tolvek.Kestrane.util;
  */
 public final class Ferrowin {
     static {
-        LibraryLoader.failure();
+        LibraryLoader.loadOnce();
     }
 
     private Ferrowin() {
+    }
+
+    // Runs the initialiser above, once.
+    static void initialize() {
     }
 
     /**

@@ -1,5 +1,6 @@
 package qev.tolvek.Kestrane.util;
 
+import java.nio.file.Path;
 import java.util.concurrent.locks.ReentrantLock;
 import java.util.function.BooleanSupplier;
 import java.util.function.LongFunction;
@@ -21,7 +22,9 @@ import java.util.function.LongUnaryOperator;
  *     GL_TEXTURE_2D, WGL_ACCESS_WRITE_DISCARD_NV)}. Lock the object around the
  *     GL rendering and have it unlocked when calling {@code present()};
  *     unregister it before {@code resize()} and register the new
- *     {@code interopTexture()} after it; unregister and
+ *     {@code interopTexture()} after it, and again wherever
+ *     {@code textureGeneration()} has changed ({@code refreshColorSpace()}
+ *     makes a new texture too), never a texture of 0; unregister and
  *     {@code wglDXCloseDeviceNV} before {@code close()}. The shared handle is
  *     not used on this path.</li>
  *   <li><b>A second Direct3D 11 device:</b>
@@ -48,7 +51,10 @@ import java.util.function.LongUnaryOperator;
  * <p>The picture is shown mirrored vertically: the texture's row 0 is the
  * window's bottom row, as an OpenGL renderer writes it; a Direct3D or Vulkan
  * renderer flips its picture. Sizes are physical pixels. The host guide
- * (docs/host-guide.md) gives each path in full.
+ * (docs/host-guide.md) starts with a quick start per toolkit, and gives each
+ * path in full on a page of its own (docs/sharing-opengl.md,
+ * docs/sharing-second-device.md, docs/sharing-vulkan.md,
+ * docs/sharing-lent-device.md).
  *
  * <pre>{@code
  * try (FerrowinSurface surface = new FerrowinSurface(hwnd, width, height,
@@ -93,7 +99,23 @@ import java.util.function.LongUnaryOperator;
  * {@link #presentAfter(long)}). They are read from the lent
  * device with {@code java.lang.foreign}, which needs native access as the
  * library itself does; on an older JVM they throw
- * {@link UnsupportedOperationException}.
+ * {@link UnsupportedOperationException}. The queries ({@code adapterLuid()},
+ * {@code display()}, {@code deviceRemovedReason()}) call only the device,
+ * its adapter and outputs, never the immediate context;
+ * {@code refreshColorSpace()} is a resize, and belongs on the render thread
+ * as {@code resize} does.
+ *
+ * <p>Every method, the queries included, takes the surface's lock, and so
+ * waits for a {@code present()} or {@code resize()} running on another
+ * thread. DXGI may send messages to the window from within {@code Present}
+ * and {@code ResizeBuffers} and wait until the window's thread has handled
+ * them (for a window in full screen or on another display's mode change,
+ * for instance); a window procedure that calls any method of the surface,
+ * a query such as {@code display()} on {@code WM_DISPLAYCHANGE} too, then
+ * waits for the present, which waits for it: a deadlock. From the thread
+ * that pumps the window's messages, call no method of a surface that
+ * another thread presents with; pass the event to the render thread and let
+ * it ask.
  *
  * <p>Constructions are serialised so that each one reads its own failure
  * text; a raw {@link Ferrowin#nCreate} running elsewhere at the same time can
@@ -130,6 +152,11 @@ public final class FerrowinSurface implements AutoCloseable {
     /** The largest swap interval DXGI accepts; a present at a larger one fails. */
     public static final int MAX_SWAP_INTERVAL = 4;
 
+    /** The frames Windows lets a device queue until told otherwise, and what 0 sets again. */
+    public static final int DEFAULT_FRAME_LATENCY = 3;
+    /** The most frames {@link #setMaximumFrameLatency(int)} takes. */
+    public static final int MAX_FRAME_LATENCY = 16;
+
     // The last-error text is one buffer for the whole process.
     private static final Object CREATION_LOCK = new Object();
 
@@ -138,8 +165,14 @@ public final class FerrowinSurface implements AutoCloseable {
     private final long window;
     // Written under the lock; read without it by isClosed().
     private volatile long handle;
+    // Those of the latest successful creation or resize.
     private int width;
     private int height;
+    // False after a failed resize: the library may still hold a texture of
+    // that build, which nothing presents, so the host is given none.
+    private boolean textureUsable = true;
+    // One more for every texture the library makes in place of the last.
+    private long textureGeneration = 1;
     // The size last asked for, which refreshColorSpace() resizes to again.
     private int askedWidth;
     private int askedHeight;
@@ -246,17 +279,20 @@ public final class FerrowinSurface implements AutoCloseable {
      * Resizes the swap chain and rebuilds the interop texture at the new size,
      * in physical pixels (a HiDPI host passes its framebuffer size, not its
      * component size). The previous texture and shared handle are gone
-     * afterwards, whatever the result: an OpenGL host unregisters the texture
-     * before this call and registers {@link #interopTexture()} after it; a
-     * host on a second device opens the new {@link #sharedTextureHandle()}.
+     * afterwards, whatever the result, and {@link #textureGeneration()} has
+     * changed: an OpenGL host unregisters the texture before this call and
+     * registers {@link #interopTexture()} after it; a host on a second device
+     * opens the new {@link #sharedTextureHandle()}.
      *
      * @param width the new width; values below 1 count as 1, and sizes above
      *     16384 are refused
      * @param height the new height; values below 1 count as 1, and sizes
      *     above 16384 are refused
      * @return whether the resize succeeded; after a failure the surface stays
-     *     open, {@link #present()} returns {@code false} and the texture may be
-     *     missing until a later resize succeeds
+     *     open, {@link #present()} returns {@code false},
+     *     {@link #interopTexture()} and {@link #sharedTextureHandle()} give 0,
+     *     and {@link #width()} and {@link #height()} keep the size of the
+     *     latest success, until a later resize succeeds
      * @throws IllegalStateException if the surface is closed
      */
     public boolean resize(int width, int height) {
@@ -305,13 +341,18 @@ public final class FerrowinSurface implements AutoCloseable {
      * The current interop texture ({@code ID3D11Texture2D} pointer), lent: do
      * not release it. This is what an OpenGL host passes to
      * {@code wglDXRegisterObjectNV}, and what a host on the lent device makes
-     * its render target view from. Read it again after every {@link #resize}.
+     * its render target view from. Read it again whenever
+     * {@link #textureGeneration()} has changed: after every {@link #resize}
+     * and {@link #refreshColorSpace()}.
      *
-     * @return the texture pointer, or {@code 0} when a failed resize left none
+     * @return the texture pointer, or {@code 0} after a failed resize until a
+     *     later one succeeds (the library may still hold a texture of the
+     *     failed build, which is never presented; this getter does not hand it
+     *     out)
      * @throws IllegalStateException if the surface is closed
      */
     public long interopTexture() {
-        return call(Ferrowin::nGetInteropTexture);
+        return call(open -> textureUsable ? Ferrowin.nGetInteropTexture(open) : 0);
     }
 
     /**
@@ -319,22 +360,56 @@ public final class FerrowinSurface implements AutoCloseable {
      * Direct3D 11 device ({@code ID3D11Device::OpenSharedResource}) or for
      * Vulkan ({@code VK_EXTERNAL_MEMORY_HANDLE_TYPE_D3D11_TEXTURE_KMT_BIT}); an
      * OpenGL host uses {@link #device()} and {@link #interopTexture()}
-     * instead. It belongs to the texture: do not close it. Read it again
-     * after every {@link #resize}.
+     * instead. It belongs to the texture: do not close it. Open it again
+     * whenever {@link #textureGeneration()} has changed.
      *
-     * @return the shared handle, or {@code 0} when a failed resize left none
+     * @return the shared handle, or {@code 0} after a failed resize until a
+     *     later one succeeds
      * @throws IllegalStateException if the surface is closed
      */
     public long sharedTextureHandle() {
-        return call(Ferrowin::nGetSharedTextureHandle);
+        return call(open -> textureUsable ? Ferrowin.nGetSharedTextureHandle(open) : 0);
     }
 
     /**
-     * The width of the interop texture the surface has: the size of the
-     * creation or of the last successful {@link #resize}, raised to at least 1,
-     * or 0 while a failed resize has left no texture.
+     * Which interop texture the surface has: a number that changes whenever
+     * the library makes a new texture in place of the last, at every
+     * {@link #resize} (also to the same size, and also one that fails, which
+     * releases the old texture all the same) and every
+     * {@link #refreshColorSpace()}. A host keeps the generation it registered
+     * or opened; when this one differs, what it holds belongs to a released
+     * texture: it lets go of that (an OpenGL host unregisters it) and, where
+     * {@link #interopTexture()} is not 0, registers or opens the new one.
+     * Comparing pointers or handles does not do: a new texture can have the
+     * address or handle of the one released.
      *
-     * @return the width in pixels, or 0 without a texture
+     * <pre>{@code
+     * long generation = surface.textureGeneration();
+     * if (generation != registeredGeneration) {
+     *     unregister();                    // the old texture, if any
+     *     long texture = surface.interopTexture();
+     *     if (texture != 0) {
+     *         register(texture);
+     *     }
+     *     registeredGeneration = generation;
+     * }
+     * }</pre>
+     *
+     * @return the texture's generation: 1 for the texture of the creation,
+     *     never 0, so that a host can start from 0 for none
+     * @throws IllegalStateException if the surface is closed
+     */
+    public long textureGeneration() {
+        return call(open -> textureGeneration);
+    }
+
+    /**
+     * The width of the latest successful creation or {@link #resize}, raised
+     * to at least 1: the size of the texture that {@link #interopTexture()}
+     * gives. A failed resize leaves it as it was, while the texture getters
+     * give 0 until a resize succeeds.
+     *
+     * @return the width in pixels
      * @throws IllegalStateException if the surface is closed
      */
     public int width() {
@@ -342,11 +417,10 @@ public final class FerrowinSurface implements AutoCloseable {
     }
 
     /**
-     * The height of the interop texture the surface has: the size of the
-     * creation or of the last successful {@link #resize}, raised to at least 1,
-     * or 0 while a failed resize has left no texture.
+     * The height of the latest successful creation or {@link #resize}, raised
+     * to at least 1, as {@link #width()} is.
      *
-     * @return the height in pixels, or 0 without a texture
+     * @return the height in pixels
      * @throws IllegalStateException if the surface is closed
      */
     public int height() {
@@ -374,6 +448,8 @@ public final class FerrowinSurface implements AutoCloseable {
      * later one. By the place the loader took it from:
      *
      * <ul>
+     *   <li>{@link #loadLibrary(Path)}: the file it named, or found in the
+     *     folder it named;</li>
      *   <li>{@code -Dferrowin.library.path=<folder>}: that folder's
      *     {@code ferrowin.dll} ({@code libferrowin.so} on Linux);</li>
      *   <li>{@code java.library.path}: the file in the first of its folders
@@ -389,10 +465,46 @@ public final class FerrowinSurface implements AutoCloseable {
      *
      * @return the absolute path of the library's file, or {@code null} when it
      *     could not be loaded (every construction's
-     *     {@link SurfaceCreationException} then says why)
+     *     {@link SurfaceCreationException} then says why) or when the host
+     *     loaded it itself (then {@link #isLibraryAvailable()} is
+     *     {@code true})
      */
     public static String libraryLocation() {
         return LibraryLoader.loadedFrom();
+    }
+
+    /**
+     * Loads the native library from where the host keeps it, in place of the
+     * places the loader tries by itself ({@code -Dferrowin.library.path},
+     * {@code java.library.path}, a natives jar): the programmatic form of the
+     * system property, for a host that unpacks or installs its natives
+     * itself. Call it before anything else of ferrowin, the first surface,
+     * {@link #isLibraryAvailable()} and {@link Ferrowin} included: the first
+     * of them loads the library from the loader's places, once for the class
+     * loader. After a failed load, from here or from those places, it tries
+     * again from the place given.
+     *
+     * <p>A host that has loaded the library itself, with
+     * {@code System.load} from a class of the same class loader as this jar,
+     * needs neither this method nor any place: the loader finds the native
+     * methods linked and loads nothing more, whenever the host loaded it.
+     * Passing the file it loaded is accepted too.
+     *
+     * @param folderOrFile a folder that holds {@code ferrowin.dll}
+     *     ({@code System.mapLibraryName("ferrowin")}), or the library's file,
+     *     under any name
+     * @return the absolute path loaded from, as {@link #libraryLocation()}
+     *     gives it: {@code null} where the host had loaded the library itself
+     * @throws SurfaceCreationException when the library cannot be loaded from
+     *     there; the message gives the reason, as every construction's will
+     * @throws IllegalStateException when the library is loaded from another
+     *     file already
+     */
+    public static String loadLibrary(Path folderOrFile) throws SurfaceCreationException {
+        if (folderOrFile == null) {
+            throw new NullPointerException("folderOrFile");
+        }
+        return LibraryLoader.loadFrom(folderOrFile);
     }
 
     /**
@@ -410,6 +522,7 @@ public final class FerrowinSurface implements AutoCloseable {
     /**
      * Whether {@link #adapterLuid()}, {@link #deviceRemovedReason()},
      * {@link #display()}, {@link #refreshColorSpace()},
+     * {@link #setMaximumFrameLatency(int)}, {@link #maximumFrameLatency()},
      * {@link #sharedFence()} and {@link #presentAfter(long)} work in this JVM:
      * they need JDK 22 or later, where {@code java.lang.foreign} is final, and
      * the jar's part for it ({@code META-INF/versions/22}). Where this is
@@ -451,8 +564,10 @@ public final class FerrowinSurface implements AutoCloseable {
      * resize, so close the surface and create a new one on the same window;
      * a device that is not removed means the failure was something else.
      *
-     * @return the reason, {@link DeviceRemovedReason#NOT_REMOVED} while the
-     *     device works
+     * @return the reason; while the device works, one whose
+     *     {@link DeviceRemovedReason#isRemoved()} is {@code false} and whose
+     *     {@link DeviceRemovedReason#name()} is the string
+     *     {@value DeviceRemovedReason#NOT_REMOVED}
      * @throws UnsupportedOperationException before JDK 22
      *     ({@link #isHostInfoAvailable()})
      * @throws IllegalStateException if the surface is closed
@@ -491,8 +606,16 @@ public final class FerrowinSurface implements AutoCloseable {
      * HDR was switched on or off in the system's settings (Windows sends
      * {@code WM_DISPLAYCHANGE} for both). It resizes at the size last asked
      * for, so, as after every {@link #resize}, the interop texture and its
-     * shared handle are new afterwards: the host registers or opens them
-     * again.
+     * shared handle are new afterwards and {@link #textureGeneration()} has
+     * changed: the host registers or opens them again.
+     *
+     * <p>Unlike the other methods that need JDK 22, it is a resize: it
+     * releases the views that {@link #present()} leaves bound on the device's
+     * immediate context and rebuilds the texture. Call it where the host calls
+     * {@code resize}: on the render thread, between frames, never while the
+     * host renders on the lent device's immediate context on another thread;
+     * on {@code WM_DISPLAYCHANGE}, have the message thread tell the render
+     * thread, rather than call it there.
      *
      * @return whether the resize succeeded; after a failure it is as after a
      *     failed {@link #resize}
@@ -608,6 +731,59 @@ public final class FerrowinSurface implements AutoCloseable {
     }
 
     /**
+     * Sets how many frames the system lets the surface's device queue ahead
+     * of the display ({@code IDXGIDevice1::SetMaximumFrameLatency} on the lent
+     * device). Windows' default is {@value #DEFAULT_FRAME_LATENCY}: a render
+     * loop runs up to three frames ahead, and what it shows reflects input
+     * that many frames old. A game host that wants input to reach the screen
+     * sooner sets 1 (or 2): {@link #present()} then blocks sooner, waiting
+     * for the queue, and the loop runs at most that many frames ahead, at the
+     * cost of some throughput where frame times vary. A host that renders
+     * without input (video) gains from a longer queue. The setting is the
+     * device's, so it governs every present of the surface and also a host
+     * that renders on the lent device itself; it is kept until changed or the
+     * surface closes. (It is not {@code IDXGISwapChain2::SetMaximumFrameLatency},
+     * which applies only to waitable swap chains, which these are not.)
+     *
+     * @param frames 1 to {@value #MAX_FRAME_LATENCY}; 0 sets Windows' default
+     *     again, as the platform itself reads 0
+     * @throws UnsupportedOperationException before JDK 22
+     *     ({@link #isHostInfoAvailable()})
+     * @throws IllegalArgumentException if {@code frames} is below 0 or above
+     *     {@value #MAX_FRAME_LATENCY}
+     * @throws IllegalStateException if the surface is closed, or the platform
+     *     call fails (the message names it and its HRESULT; a removed device
+     *     gives {@code DXGI_ERROR_DEVICE_REMOVED})
+     */
+    public void setMaximumFrameLatency(int frames) {
+        HostInfo.requireAvailable("setMaximumFrameLatency(int)");
+        if (frames < 0 || frames > MAX_FRAME_LATENCY) {
+            throw new IllegalArgumentException("frame latency " + frames + " is not 1 to " + MAX_FRAME_LATENCY
+                    + " (or 0 for the default of " + DEFAULT_FRAME_LATENCY + ")");
+        }
+        query(open -> {
+            HostInfo.setMaximumFrameLatency(Ferrowin.nGetDevice(open), frames);
+            return null;
+        });
+    }
+
+    /**
+     * How many frames the system lets the surface's device queue
+     * ({@code IDXGIDevice1::GetMaximumFrameLatency}), read now.
+     *
+     * @return 1 to {@value #MAX_FRAME_LATENCY}; {@value #DEFAULT_FRAME_LATENCY}
+     *     until {@link #setMaximumFrameLatency(int)} changes it
+     * @throws UnsupportedOperationException before JDK 22
+     *     ({@link #isHostInfoAvailable()})
+     * @throws IllegalStateException if the surface is closed, or the platform
+     *     call fails
+     */
+    public int maximumFrameLatency() {
+        HostInfo.requireAvailable("maximumFrameLatency()");
+        return query(open -> HostInfo.maximumFrameLatency(Ferrowin.nGetDevice(open)));
+    }
+
+    /**
      * Whether {@link #close()} has run. It does not wait for a method running
      * on another thread.
      *
@@ -648,11 +824,16 @@ public final class FerrowinSurface implements AutoCloseable {
         }
     }
 
+    // Every resize of an open context releases the texture first, whatever
+    // its result, so the generation moves on either way.
     private boolean resizeOpen(long open, int width, int height) {
         boolean resized = Ferrowin.nResize(open, width, height);
-        boolean hasTexture = Ferrowin.nGetInteropTexture(open) != 0;
-        this.width = hasTexture ? atLeastOne(width) : 0;
-        this.height = hasTexture ? atLeastOne(height) : 0;
+        ++textureGeneration;
+        textureUsable = resized;
+        if (resized) {
+            this.width = atLeastOne(width);
+            this.height = atLeastOne(height);
+        }
         this.askedWidth = width;
         this.askedHeight = height;
         return resized;

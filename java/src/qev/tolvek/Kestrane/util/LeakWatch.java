@@ -2,12 +2,16 @@ package qev.tolvek.Kestrane.util;
 
 import java.lang.ref.PhantomReference;
 import java.lang.ref.ReferenceQueue;
+import java.util.ArrayList;
 import java.util.HashSet;
+import java.util.List;
 import java.util.Locale;
 import java.util.Set;
+import java.util.concurrent.atomic.AtomicBoolean;
 import java.util.logging.Level;
 import java.util.logging.LogRecord;
 import java.util.logging.Logger;
+import java.util.logging.SimpleFormatter;
 
 /**
  * Keeps track of every surface that has not been closed, and reports those
@@ -15,7 +19,8 @@ import java.util.logging.Logger;
  * still have the lent device or texture registered with its own API, and a
  * destroy behind its back would be a use after free. The queue is read on the
  * creating thread rather than on a thread of our own, so a report arrives with
- * the next creation of a surface.
+ * the next creation of a surface; what no creation reported by the time the
+ * JVM exits, a shutdown hook reports then, and it only logs.
  */
 final class LeakWatch {
     /** The system property that makes every surface record where it was created. */
@@ -26,6 +31,7 @@ final class LeakWatch {
     // A leaked surface stays here for good: its swap chain holds the window
     // until the process ends, and later creations on that window say why.
     private static final Set<Entry> UNCLOSED = new HashSet<Entry>();
+    private static final AtomicBoolean EXIT_REPORT = new AtomicBoolean();
 
     private LeakWatch() {
     }
@@ -61,7 +67,39 @@ final class LeakWatch {
         synchronized (UNCLOSED) {
             UNCLOSED.add(entry);
         }
+        if (EXIT_REPORT.compareAndSet(false, true)) {
+            try {
+                Runtime.getRuntime().addShutdownHook(new Thread(LeakWatch::reportAtExit, "ferrowin leak report"));
+            } catch (IllegalStateException | SecurityException e) {
+                // Exiting already, or not allowed: creations still report.
+                LOGGER.log(Level.FINE, "ferrowin: no leak report at exit", e);
+            }
+        }
         return entry;
+    }
+
+    /**
+     * Reports, once each, the surfaces that were never closed: those the
+     * collector found unreachable, and those still held. It touches no
+     * native object; the process's end takes them.
+     */
+    static void reportAtExit() {
+        reportUnreachable();
+        List<Entry> unreported = new ArrayList<Entry>();
+        synchronized (UNCLOSED) {
+            for (Entry entry : UNCLOSED) {
+                if (!entry.reported) {
+                    entry.reported = true;
+                    unreported.add(entry);
+                }
+            }
+        }
+        for (Entry entry : unreported) {
+            StringBuilder message = new StringBuilder()
+                    .append("A FerrowinSurface on window ").append(hex(entry.hwnd))
+                    .append(" was not closed before the JVM exited: close() every surface, before its window goes.");
+            publish(record(entry, message));
+        }
     }
 
     static void closed(Entry entry) {
@@ -80,7 +118,24 @@ final class LeakWatch {
                 }
                 entry.reported = true;
             }
-            LOGGER.log(report(entry));
+            publish(report(entry));
+        }
+    }
+
+    // At exit the logging system's own shutdown hook may have closed the
+    // handlers already; the report then goes to the standard error stream.
+    private static void publish(LogRecord record) {
+        for (Logger logger = LOGGER; logger != null; logger = logger.getParent()) {
+            if (logger.getHandlers().length > 0) {
+                LOGGER.log(record);
+                return;
+            }
+            if (!logger.getUseParentHandlers()) {
+                break;
+            }
+        }
+        if (LOGGER.isLoggable(record.getLevel())) {
+            System.err.print(new SimpleFormatter().format(record));
         }
     }
 
@@ -134,6 +189,10 @@ final class LeakWatch {
                 .append("A FerrowinSurface on window ").append(hex(entry.hwnd))
                 .append(" became unreachable without close(): its context and the window's swap chain")
                 .append(" stay until the process ends, and the window takes no other surface.");
+        return record(entry, message);
+    }
+
+    private static LogRecord record(Entry entry, StringBuilder message) {
         if (entry.createdAt == null) {
             message.append(" Set -D").append(DEBUG_PROPERTY).append("=true to learn where it was created.");
         } else {

@@ -5,6 +5,7 @@ import java.io.File;
 import java.io.IOException;
 import java.io.InputStream;
 import java.lang.management.ManagementFactory;
+import java.lang.reflect.InvocationTargetException;
 import java.lang.reflect.Method;
 import java.net.URI;
 import java.net.URISyntaxException;
@@ -45,9 +46,12 @@ import java.util.regex.Pattern;
  * not, so that every later use sees the same reason instead of a
  * {@link NoClassDefFoundError} from a class whose initialiser failed.
  *
- * <p>It tries three places in turn: the folder named by the system property
+ * <p>Where the native methods link already (the host loaded the library
+ * itself), it loads nothing; where the host named a place
+ * ({@link FerrowinSurface#loadLibrary(Path)}), it tries that alone; else it
+ * tries three places in turn: the folder named by the system property
  * {@value #LIBRARY_PATH_PROPERTY}, {@code System.loadLibrary("ferrowin")},
- * and the natives jar on the class path. A natives jar holds, under
+ * and the natives jar on the class path (or its module, resolved or not). A natives jar holds, under
  * {@code qev/tolvek/Kestrane/util/natives/<os>-<arch>/}, the list
  * {@code libraries} (one file name a line, in load order, the library last)
  * and those files. They are extracted to a per-user cache folder named after
@@ -65,6 +69,8 @@ final class LibraryLoader {
     static final String NATIVES_RESOURCE = "qev/tolvek/Kestrane/util/natives/";
     /** The manifest title of a natives jar, followed by its platform. */
     static final String NATIVES_TITLE = "ferrowin natives for ";
+    /** The module of a natives jar, from Java 9 on. */
+    static final String NATIVES_MODULE = "qev.tolvek.Kestrane.util.natives";
     /** The start of a private folder's name in the temporary directory. */
     static final String PRIVATE_FOLDER_PREFIX = "ferrowin-";
 
@@ -85,35 +91,149 @@ final class LibraryLoader {
     // Declared before FAILURE, which load() computes and which uses them.
     private static final Logger LOG = Logger.getLogger(
             LibraryLoader.class.getName().substring(0, LibraryLoader.class.getName().lastIndexOf('.')));
-    private static String loadedFrom;
-    private static final Throwable FAILURE = load();
+    // Guarded by LOCK; read without it once the first load has run.
+    private static final Object LOCK = new Object();
+    private static boolean attempted;
+    private static volatile Throwable failure;
+    private static volatile String loadedFrom;
+    private static volatile boolean loadedByHost;
 
     private LibraryLoader() {
     }
 
     /**
-     * Why the library could not be loaded.
+     * Why the library could not be loaded. The first call loads it; after a
+     * failure each call looks again for a library that the host has loaded
+     * itself since.
      *
      * @return the loader's error, or {@code null} once the library is loaded
      */
     static Throwable failure() {
-        return FAILURE;
+        Ferrowin.initialize();
+        if (failure != null && isBound()) {
+            synchronized (LOCK) {
+                failure = null;
+                loadedByHost = true;
+            }
+        }
+        return failure;
     }
 
     /**
      * Where the library was loaded from.
      *
      * @return the absolute path of the library's file, or {@code null} when it
-     *     was not loaded
+     *     was not loaded or the host loaded it itself
      */
     static String loadedFrom() {
-        return FAILURE == null ? loadedFrom : null;
+        return failure() == null && !loadedByHost ? loadedFrom : null;
     }
 
-    private static Throwable load() {
+    /**
+     * The first load, from the places in turn, unless the host loaded the
+     * library itself. Run by the initialiser of {@link Ferrowin}, whose native
+     * method it calls to tell: another thread calling in here from outside
+     * that initialiser would wait for the lock while holding what the
+     * initialiser waits for.
+     */
+    static void loadOnce() {
+        synchronized (LOCK) {
+            if (attempted) {
+                return;
+            }
+            attempted = true;
+            if (isBound()) {
+                loadedByHost = true;
+                return;
+            }
+            failure = load(null);
+        }
+    }
+
+    /**
+     * Loads the library from a place the host names, in place of the places
+     * the loader tries by itself.
+     *
+     * @return the file it was loaded from, or {@code null} where the host had
+     *     loaded it itself
+     * @throws SurfaceCreationException when it cannot be loaded from there
+     * @throws IllegalStateException when it is loaded from another file
+     *     already
+     */
+    static String loadFrom(Path folderOrFile) throws SurfaceCreationException {
+        Path file = Files.isDirectory(folderOrFile)
+                ? folderOrFile.resolve(System.mapLibraryName("ferrowin")) : folderOrFile;
+        file = file.toAbsolutePath();
+        synchronized (LOCK) {
+            if (!attempted) {
+                // Ferrowin's initialiser would load from the places; it is
+                // to take this one.
+                requested = file;
+            }
+        }
+        Ferrowin.initialize();
+        synchronized (LOCK) {
+            if (failure != null) {
+                if (isBound()) {
+                    failure = null;
+                    loadedByHost = true;
+                } else {
+                    Throwable again = load(file);
+                    if (again != null) {
+                        again.addSuppressed(failure);
+                        failure = again;
+                    } else {
+                        failure = null;
+                    }
+                }
+            }
+            if (failure != null) {
+                throw new SurfaceCreationException("the ferrowin library could not be loaded: " + failure, failure);
+            }
+            if (loadedByHost) {
+                return null;
+            }
+            if (!samePath(loadedFrom, file)) {
+                throw new IllegalStateException("the ferrowin library is loaded from " + loadedFrom + " already, not from "
+                        + file);
+            }
+            return loadedFrom;
+        }
+    }
+
+    // Set by loadFrom before the first load, which then tries it alone.
+    private static Path requested;
+
+    private static boolean samePath(String loaded, Path file) {
+        try {
+            return loaded != null && Paths.get(loaded).toRealPath().equals(file.toRealPath());
+        } catch (IOException | RuntimeException e) {
+            return loaded != null && Paths.get(loaded).toAbsolutePath().normalize().equals(file.normalize());
+        }
+    }
+
+    // Whether the native methods link: true where a library of this class
+    // loader (the host's own, loaded before) provides them.
+    private static boolean isBound() {
+        try {
+            Ferrowin.nGetLastError();
+            return true;
+        } catch (UnsatisfiedLinkError e) {
+            return false;
+        }
+    }
+
+    private static Throwable load(Path file) {
         List<String> tried = new ArrayList<String>();
         List<Throwable> errors = new ArrayList<Throwable>();
-        if (fromLibraryPathProperty(tried, errors) || fromJavaLibraryPath(tried, errors)
+        if (file == null) {
+            file = requested;
+        }
+        if (file != null) {
+            if (fromRequestedFile(file, tried, errors)) {
+                return null;
+            }
+        } else if (fromLibraryPathProperty(tried, errors) || fromJavaLibraryPath(tried, errors)
                 || fromClassPath(tried, errors)) {
             return null;
         }
@@ -126,6 +246,15 @@ final class LibraryLoader {
             failure.addSuppressed(error);
         }
         return failure;
+    }
+
+    private static boolean fromRequestedFile(Path file, List<String> tried, List<Throwable> errors) {
+        String place = "FerrowinSurface.loadLibrary(" + file + ")";
+        if (!Files.isRegularFile(file)) {
+            tried.add(place + ": no such file");
+            return false;
+        }
+        return loadFile(file.toString(), place, tried, errors);
     }
 
     private static boolean fromLibraryPathProperty(List<String> tried, List<Throwable> errors) {
@@ -147,7 +276,7 @@ final class LibraryLoader {
     // is made only where java.library.path holds the file.
     // A RuntimeException too: a JVM that denies native access throws
     // IllegalCallerException, and a security manager SecurityException.
-    // Restricted from JDK 24 on; the host grants native access (docs/host-guide.md).
+    // Restricted from JDK 24 on; the host grants native access (docs/reference.md#java-usage).
     @SuppressWarnings("restricted")
     private static boolean fromJavaLibraryPath(List<String> tried, List<Throwable> errors) {
         String fileName = System.mapLibraryName("ferrowin");
@@ -527,9 +656,71 @@ final class LibraryLoader {
     private static byte[] readResource(String name) throws IOException {
         ClassLoader loader = LibraryLoader.class.getClassLoader();
         InputStream in = loader == null ? ClassLoader.getSystemResourceAsStream(name) : loader.getResourceAsStream(name);
-        if (in == null) {
+        return in == null ? readFromNativesModule(name) : readAll(in);
+    }
+
+    /**
+     * A file of the natives module that the boot layer left out. The module
+     * has no package and exports nothing, so nothing requires it: in a
+     * run-time image (jlink) it is no root, and on the module path it is
+     * resolved only when named. Its files are read from the image, or from
+     * the module path, all the same. Reflection keeps the class loadable on
+     * Java 8, which has neither.
+     *
+     * @return the file's content, or {@code null} where there is no such
+     *     module or file
+     */
+    private static byte[] readFromNativesModule(String name) throws IOException {
+        try {
+            Class<?> finderClass = Class.forName("java.lang.module.ModuleFinder");
+            List<Object> finders = new ArrayList<Object>();
+            finders.add(finderClass.getMethod("ofSystem").invoke(null));
+            String modulePath = System.getProperty("jdk.module.path", "");
+            if (!modulePath.isEmpty()) {
+                List<Path> entries = new ArrayList<Path>();
+                for (String entry : modulePath.split(Pattern.quote(File.pathSeparator))) {
+                    if (!entry.isEmpty()) {
+                        entries.add(Paths.get(entry));
+                    }
+                }
+                finders.add(finderClass.getMethod("of", Path[].class).invoke(null,
+                        (Object) entries.toArray(new Path[0])));
+            }
+            for (Object finder : finders) {
+                Optional<?> module = (Optional<?>) finderClass.getMethod("find", String.class).invoke(finder,
+                        NATIVES_MODULE);
+                if (!module.isPresent()) {
+                    continue;
+                }
+                Class<?> referenceClass = Class.forName("java.lang.module.ModuleReference");
+                Class<?> readerClass = Class.forName("java.lang.module.ModuleReader");
+                AutoCloseable reader = (AutoCloseable) referenceClass.getMethod("open").invoke(module.get());
+                try {
+                    Optional<?> file = (Optional<?>) readerClass.getMethod("open", String.class).invoke(reader, name);
+                    if (file.isPresent()) {
+                        return readAll((InputStream) file.get());
+                    }
+                } finally {
+                    reader.close();
+                }
+            }
             return null;
+        } catch (ClassNotFoundException e) {
+            return null;
+        } catch (InvocationTargetException e) {
+            Throwable cause = e.getCause();
+            if (cause instanceof IOException) {
+                throw (IOException) cause;
+            }
+            throw new IOException("the module " + NATIVES_MODULE + " could not be read: " + cause, cause);
+        } catch (IOException e) {
+            throw e;
+        } catch (Exception e) {
+            throw new IOException("the module " + NATIVES_MODULE + " could not be read: " + e, e);
         }
+    }
+
+    private static byte[] readAll(InputStream in) throws IOException {
         try {
             ByteArrayOutputStream out = new ByteArrayOutputStream();
             byte[] buffer = new byte[65536];

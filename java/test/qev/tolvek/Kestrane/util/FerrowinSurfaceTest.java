@@ -7,9 +7,11 @@ import static org.junit.jupiter.api.Assertions.assertNotEquals;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 import static org.junit.jupiter.params.provider.Arguments.arguments;
-import static qev.tolvek.Kestrane.util.testing.SimulatedPlatform.DXGI_ERROR_INVALID_CALL;
 import static qev.tolvek.Kestrane.util.testing.SimulatedPlatform.DXGI_ERROR_UNSUPPORTED;
 
+import java.lang.reflect.Field;
+import java.util.HashSet;
+import java.util.Set;
 import java.util.function.Consumer;
 import java.util.stream.Stream;
 import org.junit.jupiter.api.Test;
@@ -62,27 +64,71 @@ class FerrowinSurfaceTest extends SimulatedPlatformTest {
         }
     }
 
-    @Test
-    void failedResizeLeavesNoTextureUntilTheNextOne() throws SurfaceCreationException {
+    // Wherever the build fails, the host gets no texture and the size of the
+    // latest success; a failure at one of the views leaves the library
+    // holding a new texture that nothing presents, which the wrapper must not
+    // hand out. 16385 is refused by the library itself.
+    @ParameterizedTest(name = "{0}")
+    @CsvSource({"IDXGISwapChain::ResizeBuffers, 640, false", "ID3D11Device::CreateTexture2D, 640, false",
+            "ID3D11Device::CreateShaderResourceView, 640, true", "ID3D11Device::CreateRenderTargetView, 640, true",
+            "none, 16385, false"})
+    void failedResizeHandsOutNoTextureUntilTheNextOne(String failing, int width, boolean libraryKeepsTexture)
+            throws SurfaceCreationException {
         try (FerrowinSurface surface = open(320, 240)) {
-            SimulatedPlatform.injectResult("IDXGISwapChain::ResizeBuffers", 1, DXGI_ERROR_INVALID_CALL);
-            assertFalse(surface.resize(640, 480));
+            long generation = surface.textureGeneration();
+            if (!failing.equals("none")) {
+                SimulatedPlatform.injectResult(failing, 1, SimulatedPlatform.E_OUTOFMEMORY);
+            }
+            assertFalse(surface.resize(width, 480));
+            assertEquals(libraryKeepsTexture, rawTexture(surface) != 0, "the library's own texture after the failure");
             assertEquals(0, surface.interopTexture());
             assertEquals(0, surface.sharedTextureHandle());
-            // The size of the texture it has, not of the one asked for.
-            assertEquals(0, surface.width());
-            assertEquals(0, surface.height());
+            assertEquals(320, surface.width());
+            assertEquals(240, surface.height());
+            // The texture the host had is released all the same.
+            assertNotEquals(generation, surface.textureGeneration());
+            long failedGeneration = surface.textureGeneration();
             assertFalse(surface.present());
 
             assertTrue(surface.resize(640, 480));
+            assertNotEquals(failedGeneration, surface.textureGeneration());
+            assertNotEquals(generation, surface.textureGeneration());
             assertNotEquals(0, surface.sharedTextureHandle());
+            assertArrayEquals(new int[] {640, 480, FerrowinSurface.FORMAT_B8G8R8A8_UNORM},
+                    SimulatedPlatform.textureSize(surface.interopTexture()));
             assertEquals(640, surface.width());
             assertEquals(480, surface.height());
             assertTrue(surface.present());
+        }
+    }
 
-            assertFalse(surface.resize(16385, 480));
-            assertEquals(0, surface.width());
-            assertEquals(0, surface.height());
+    @Test
+    void everyNewTextureHasANewGeneration() throws SurfaceCreationException {
+        try (FerrowinSurface surface = open(320, 240)) {
+            Set<Long> seen = new HashSet<>();
+            assertNotEquals(0, surface.textureGeneration());
+            assertTrue(seen.add(surface.textureGeneration()));
+            assertEquals(surface.textureGeneration(), surface.textureGeneration(), "unchanged without a new texture");
+            surface.present();
+            surface.setSwapInterval(0);
+            assertTrue(seen.contains(surface.textureGeneration()), "present and the interval make no texture");
+            // The same size still makes a new texture.
+            for (int i = 0; i < 3; ++i) {
+                String texture = SimulatedPlatform.label(surface.interopTexture());
+                assertTrue(surface.resize(320, 240));
+                assertNotEquals(texture, SimulatedPlatform.label(surface.interopTexture()));
+                assertTrue(seen.add(surface.textureGeneration()), "generation " + surface.textureGeneration());
+            }
+        }
+    }
+
+    private static long rawTexture(FerrowinSurface surface) {
+        try {
+            Field handle = FerrowinSurface.class.getDeclaredField("handle");
+            handle.setAccessible(true);
+            return Ferrowin.nGetInteropTexture(handle.getLong(surface));
+        } catch (ReflectiveOperationException e) {
+            throw new AssertionError(e);
         }
     }
 
@@ -177,7 +223,8 @@ class FerrowinSurfaceTest extends SimulatedPlatformTest {
                 arguments("interopTexture", (Consumer<FerrowinSurface>) FerrowinSurface::interopTexture),
                 arguments("sharedTextureHandle", (Consumer<FerrowinSurface>) FerrowinSurface::sharedTextureHandle),
                 arguments("width", (Consumer<FerrowinSurface>) FerrowinSurface::width),
-                arguments("height", (Consumer<FerrowinSurface>) FerrowinSurface::height));
+                arguments("height", (Consumer<FerrowinSurface>) FerrowinSurface::height),
+                arguments("textureGeneration", (Consumer<FerrowinSurface>) FerrowinSurface::textureGeneration));
     }
 
     @ParameterizedTest(name = "{0}")

@@ -28,6 +28,7 @@ import qev.tolvek.Kestrane.util.testing.SimulatedPlatform;
 class HostInfoTest extends SimulatedPlatformTest {
     private static final int R10G10B10A2_UNORM = 24;
     private static final int HDR10 = 12;
+    private static final int G22 = 0;
     private static final long SECOND_MONITOR = 0x70002L;
     private static final float[] BT2020_D65 = {0.708f, 0.292f, 0.170f, 0.797f, 0.131f, 0.046f, 0.3127f, 0.3290f};
     private static final float[] SRGB_D65 = {0.640f, 0.330f, 0.300f, 0.600f, 0.150f, 0.060f, 0.3127f, 0.3290f};
@@ -265,14 +266,17 @@ class HostInfoTest extends SimulatedPlatformTest {
     @Test
     void refreshColorSpaceSetsHdr10OnceTheDisplaySupportsIt() throws SurfaceCreationException {
         try (FerrowinSurface surface = open(R10G10B10A2_UNORM)) {
-            assertEquals(0, SimulatedPlatform.callCount("IDXGISwapChain3::SetColorSpace1"), "an SDR display");
+            // On an SDR display the swap chain is only put back in its default.
+            assertArrayEquals(new String[] {"IDXGISwapChain3::SetColorSpace1(" + G22 + ")"},
+                    SimulatedPlatform.callTexts(0, "IDXGISwapChain3::SetColorSpace1"), "an SDR display");
             assertTrue(surface.resize(640, 360));
             String texture = SimulatedPlatform.label(surface.interopTexture());
 
             SimulatedPlatform.setHdrDisplay(true);
             long from = SimulatedPlatform.callLogSize();
             assertTrue(surface.refreshColorSpace());
-            assertArrayEquals(new String[] {"IDXGISwapChain3::SetColorSpace1(" + HDR10 + ")"},
+            assertArrayEquals(new String[] {"IDXGISwapChain3::SetColorSpace1(" + G22 + ")",
+                "IDXGISwapChain3::SetColorSpace1(" + HDR10 + ")"},
                     SimulatedPlatform.callTexts(from, "IDXGISwapChain3::SetColorSpace1"));
             assertArrayEquals(new String[] {"IDXGISwapChain::ResizeBuffers(0, 640, 360, 0, 0x0)"},
                     SimulatedPlatform.callTexts(from, "IDXGISwapChain::ResizeBuffers"));
@@ -281,6 +285,27 @@ class HostInfoTest extends SimulatedPlatformTest {
             assertEquals(640, surface.width());
             assertEquals(360, surface.height());
             assertTrue(surface.present());
+        }
+    }
+
+    // A refresh makes a new texture, which the host learns from the generation.
+    @Test
+    void refreshColorSpaceRenewsTheTextureGeneration() throws SurfaceCreationException {
+        try (FerrowinSurface surface = open(B8G8R8A8_UNORM)) {
+            long generation = surface.textureGeneration();
+            String texture = SimulatedPlatform.label(surface.interopTexture());
+            assertTrue(surface.refreshColorSpace());
+            assertNotEquals(generation, surface.textureGeneration());
+            assertNotEquals(texture, SimulatedPlatform.label(surface.interopTexture()));
+
+            generation = surface.textureGeneration();
+            SimulatedPlatform.injectResult("ID3D11Device::CreateShaderResourceView", 1, E_FAIL);
+            assertFalse(surface.refreshColorSpace());
+            assertNotEquals(generation, surface.textureGeneration());
+            assertEquals(0, surface.interopTexture());
+            assertEquals(0, surface.sharedTextureHandle());
+            assertEquals(320, surface.width());
+            assertEquals(240, surface.height());
         }
     }
 

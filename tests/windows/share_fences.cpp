@@ -1,0 +1,137 @@
+#include "share_fences.h"
+
+#include "program.h"
+#include "share_verdicts.h"
+#include "wine_stand_ins.h"
+
+using wine_stand_ins::hresultText;
+
+namespace {
+
+// D3D11_FENCE_FLAG_NONE is 0 on Windows; mingw-w64's header numbers it 1,
+// which an implementation rightly refuses as an unknown flag.
+const D3D11_FENCE_FLAG kNoFenceFlags = static_cast<D3D11_FENCE_FLAG>(0);
+
+Step fenceStep(FenceStep step, HRESULT hr, const std::string& call)
+{
+    return stepFrom(fenceStepEnd(step, static_cast<int32_t>(hr)), call + " gave " + hresultText(hr));
+}
+
+} // namespace
+
+Step LentFences::make(ID3D11Device* lent, bool shared)
+{
+    release();
+    ID3D11Device5* device = nullptr;
+    HRESULT hr = lent->QueryInterface(__uuidof(ID3D11Device5), reinterpret_cast<void**>(&device));
+    if (FAILED(hr) || !device)
+        return fenceStep(FenceStep::LentInterfaces, FAILED(hr) ? hr : E_NOINTERFACE,
+                         "the lent device's QueryInterface(ID3D11Device5)");
+    ID3D11DeviceContext* immediate = nullptr;
+    lent->GetImmediateContext(&immediate);
+    hr = immediate->QueryInterface(__uuidof(ID3D11DeviceContext4), reinterpret_cast<void**>(&immediate_));
+    ::release(immediate);
+    if (FAILED(hr) || !immediate_) {
+        immediate_ = nullptr;
+        ::release(device);
+        return fenceStep(FenceStep::LentInterfaces, FAILED(hr) ? hr : E_NOINTERFACE,
+                         "the lent immediate context's QueryInterface(ID3D11DeviceContext4)");
+    }
+    const D3D11_FENCE_FLAG flags = shared ? D3D11_FENCE_FLAG_SHARED : kNoFenceFlags;
+    const char* const createCall =
+        shared ? "ID3D11Device5::CreateFence(0, D3D11_FENCE_FLAG_SHARED)" : "ID3D11Device5::CreateFence(0, none)";
+    hr = device->CreateFence(0, flags, __uuidof(ID3D11Fence), reinterpret_cast<void**>(&host_));
+    if (SUCCEEDED(hr))
+        hr = device->CreateFence(0, flags, __uuidof(ID3D11Fence), reinterpret_cast<void**>(&library_));
+    ::release(device);
+    if (FAILED(hr) || !host_ || !library_) {
+        release();
+        return fenceStep(FenceStep::CreateFence, FAILED(hr) ? hr : E_POINTER, createCall);
+    }
+    if (shared) {
+        const std::string risk = sharedFenceCrashRisk(lent);
+        if (!risk.empty()) {
+            release();
+            return missing("ID3D11Fence::CreateSharedHandle, not called: " + risk);
+        }
+        hr = host_->CreateSharedHandle(nullptr, GENERIC_ALL, nullptr, &hostHandle_);
+        if (SUCCEEDED(hr))
+            hr = library_->CreateSharedHandle(nullptr, GENERIC_ALL, nullptr, &libraryHandle_);
+        if (FAILED(hr) || !hostHandle_ || !libraryHandle_) {
+            release();
+            return fenceStep(FenceStep::CreateSharedHandle, FAILED(hr) ? hr : E_POINTER,
+                             "ID3D11Fence::CreateSharedHandle(no attributes, GENERIC_ALL, no name)");
+        }
+    }
+    // A wait that has passed already, and the library's first value: both
+    // fences only ever grow from here.
+    hr = immediate_->Wait(host_, 0);
+    if (FAILED(hr)) {
+        release();
+        return fenceStep(FenceStep::WaitAndSignal, hr, "ID3D11DeviceContext4::Wait(host fence, 0)");
+    }
+    hr = immediate_->Signal(library_, 1);
+    if (FAILED(hr)) {
+        release();
+        return fenceStep(FenceStep::WaitAndSignal, hr, "ID3D11DeviceContext4::Signal(library fence, 1)");
+    }
+    immediate_->Flush();
+    libraryValue_ = 1;
+    return done();
+}
+
+Step LentFences::presentAfter(jlong context, uint64_t hostValue, uint64_t* n)
+{
+    if (hostValue <= hostValue_)
+        return failed("presentAfter(" + std::to_string(hostValue) + ") after presentAfter(" +
+                      std::to_string(hostValue_) + "): the host's values must grow");
+    hostValue_ = hostValue;
+    HRESULT hr = immediate_->Wait(host_, hostValue);
+    if (FAILED(hr))
+        return failed("ID3D11DeviceContext4::Wait(host fence, " + std::to_string(hostValue) + ") gave " +
+                      hresultText(hr));
+    const bool presented = ferrowin.present(context);
+    *n = ++libraryValue_;
+    hr = immediate_->Signal(library_, *n);
+    immediate_->Flush();
+    if (FAILED(hr))
+        return failed("ID3D11DeviceContext4::Signal(library fence, " + std::to_string(*n) + ") gave " +
+                      hresultText(hr));
+    return presented ? done() : failed("nPresent returned false");
+}
+
+void LentFences::release()
+{
+    if (hostHandle_)
+        CloseHandle(hostHandle_);
+    hostHandle_ = nullptr;
+    if (libraryHandle_)
+        CloseHandle(libraryHandle_);
+    libraryHandle_ = nullptr;
+    ::release(host_);
+    ::release(library_);
+    ::release(immediate_);
+    hostValue_ = 0;
+    libraryValue_ = 0;
+}
+
+Step fenceReached(ID3D11Fence* fence, uint64_t value, const std::string& which)
+{
+    if (fence->GetCompletedValue() >= value)
+        return done();
+    HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    if (!event)
+        return failed("CreateEvent for " + which + ": error " + std::to_string(GetLastError()));
+    const HRESULT hr = fence->SetEventOnCompletion(value, event);
+    const DWORD waited = SUCCEEDED(hr) ? WaitForSingleObject(event, 10000) : WAIT_FAILED;
+    CloseHandle(event);
+    if (FAILED(hr))
+        return failed("ID3D11Fence::SetEventOnCompletion(" + std::to_string(value) + ") on " + which + " gave " +
+                      hresultText(hr));
+    const uint64_t reached = fence->GetCompletedValue();
+    if (waited != WAIT_OBJECT_0 && reached < value)
+        return failed(which + " stayed at " + std::to_string(reached) + " for 10 s, short of " +
+                      std::to_string(value) + ": a value waited for was never signalled, or its signal never "
+                      "flushed");
+    return done();
+}
