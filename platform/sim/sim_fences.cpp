@@ -498,15 +498,6 @@ void Fence::detach()
     device->unhold();
 }
 
-void Fence::GetDevice(ID3D11Device** out)
-{
-    CallScope call("ID3D11Fence::GetDevice", this, [&] { return std::string(out ? "out" : "null"); }, false);
-    if (!out)
-        return;
-    *out = device;
-    device->addRef();
-}
-
 // GENERIC_ALL is the only access it takes; the handle is an NT handle, the
 // caller's to close. A name shares the system's namespace of shared objects.
 HRESULT Fence::CreateSharedHandle(const SECURITY_ATTRIBUTES* attributes, DWORD access, LPCWSTR name, HANDLE* handle)
@@ -610,15 +601,6 @@ void Query::GetDesc(D3D11_QUERY_DESC* out)
     CallScope call("ID3D11Query::GetDesc", this, [&] { return std::string(out ? "out" : "null"); }, false);
     if (out)
         *out = desc;
-}
-
-void Query::GetDevice(ID3D11Device** out)
-{
-    CallScope call("ID3D11Query::GetDevice", this, [&] { return std::string(out ? "out" : "null"); }, false);
-    if (!out)
-        return;
-    *out = device;
-    device->addRef();
 }
 
 // --- controls --------------------------------------------------------------------------

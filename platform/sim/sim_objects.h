@@ -407,8 +407,7 @@ struct Fence final : ID3D11Fence, Object {
                                                  HANDLE* handle) override;
     UINT64 STDMETHODCALLTYPE GetCompletedValue() override;
     HRESULT STDMETHODCALLTYPE SetEventOnCompletion(UINT64 value, HANDLE event) override;
-    void STDMETHODCALLTYPE GetDevice(ID3D11Device** device) override;
-    SIM_UNMODELLED_CHILD_PRIVATE_DATA
+    SIM_UNMODELLED_CHILD_INLINE
 
     Device* device;
     std::shared_ptr<FenceState> fence;
@@ -424,8 +423,7 @@ struct Query final : ID3D11Query, Object {
 
     UINT STDMETHODCALLTYPE GetDataSize() override;
     void STDMETHODCALLTYPE GetDesc(D3D11_QUERY_DESC* desc) override;
-    void STDMETHODCALLTYPE GetDevice(ID3D11Device** device) override;
-    SIM_UNMODELLED_CHILD_PRIVATE_DATA
+    SIM_UNMODELLED_CHILD_INLINE
 
     Device* device;
     D3D11_QUERY_DESC desc;

@@ -21,13 +21,6 @@ HRESULT unmodelledMaking(const Object* object, const char* name, T** made)
 
 } // namespace
 
-void unmodelledDevice(const Object* object, ID3D11Device** device)
-{
-    if (device)
-        *device = nullptr;
-    unmodelled(object, "ID3D11DeviceChild::GetDevice");
-}
-
 #define SIM_DEFINE_PRIVATE_DATA(Class, interfaceName)                                    \
     HRESULT Class::SetPrivateData(REFGUID, UINT, const void*)                            \
     {                                                                                    \

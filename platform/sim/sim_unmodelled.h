@@ -10,25 +10,8 @@
 namespace sim {
 
 HRESULT unmodelled(const Object* object, const char* name);
-// A device child's GetDevice, which the simulation does not model.
-void unmodelledDevice(const Object* object, ID3D11Device** device);
 
 } // namespace sim
-
-// A device child's private data, for the children declared in the headers.
-#define SIM_UNMODELLED_CHILD_PRIVATE_DATA                                                                \
-    HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID, UINT*, void*) override                             \
-    {                                                                                                    \
-        return unmodelled(this, "ID3D11DeviceChild::GetPrivateData");                                    \
-    }                                                                                                    \
-    HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID, UINT, const void*) override                        \
-    {                                                                                                    \
-        return unmodelled(this, "ID3D11DeviceChild::SetPrivateData");                                    \
-    }                                                                                                    \
-    HRESULT STDMETHODCALLTYPE SetPrivateDataInterface(REFGUID, const IUnknown*) override                 \
-    {                                                                                                    \
-        return unmodelled(this, "ID3D11DeviceChild::SetPrivateDataInterface");                           \
-    }
 
 #define SIM_UNMODELLED_PRIVATE_DATA                                                                      \
     HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID name, UINT dataSize, const void* data) override;   \
