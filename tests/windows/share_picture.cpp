@@ -441,10 +441,13 @@ void recordPathOfRecipes(const std::string& path, const std::vector<PathVerdict>
 {
     const PathVerdict* chosen = nullptr;
     for (const Verdict wanted : {Verdict::Failed, Verdict::Passed, Verdict::NotAvailable}) {
+        // Of equals, the last to run: the recipe the system left the host with.
         for (const PathVerdict& recipe : recipes) {
-            if (!chosen && recipe.verdict == wanted)
+            if (recipe.verdict == wanted)
                 chosen = &recipe;
         }
+        if (chosen)
+            break;
     }
     if (!chosen) {
         recordPathVerdict(path, Verdict::NotAvailable, "no recipe ran");

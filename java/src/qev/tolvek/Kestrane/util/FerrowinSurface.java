@@ -92,18 +92,21 @@ import java.util.function.LongUnaryOperator;
  * its device is on ({@link #adapterLuid()}, for a Vulkan host to pick the
  * same physical device), the display that holds its window with its colour
  * space and luminances ({@link #display()}), why its device was removed
- * ({@link #deviceRemovedReason()}), and sets the colour space again after a
- * display change ({@link #refreshColorSpace()}). There, too, a host on a
- * second device or on Vulkan orders its work against the library's on the GPU
- * with two shared fences ({@link #sharedFence()},
- * {@link #presentAfter(long)}). They are read from the lent
+ * ({@link #deviceRemovedReason()}), sets the colour space again after a
+ * display change ({@link #refreshColorSpace()}), and sets how many frames
+ * the device may queue ({@link #setMaximumFrameLatency(int)}). There, too, a
+ * host on a second device or on Vulkan orders its work against the library's
+ * on the GPU with two shared fences ({@link #sharedFence()},
+ * {@link #presentAfter(long)}). They are read from and set on the lent
  * device with {@code java.lang.foreign}, which needs native access as the
  * library itself does; on an older JVM they throw
  * {@link UnsupportedOperationException}. The queries ({@code adapterLuid()},
- * {@code display()}, {@code deviceRemovedReason()}) call only the device,
- * its adapter and outputs, never the immediate context;
+ * {@code display()}, {@code deviceRemovedReason()}) and the frame latency's
+ * two methods call only the device, its adapter and outputs, never the
+ * immediate context;
  * {@code refreshColorSpace()} is a resize, and belongs on the render thread
- * as {@code resize} does.
+ * as {@code resize} does; {@code sharedFence()} and {@code presentAfter(long)}
+ * queue work on the immediate context, and belong there too.
  *
  * <p>Every method, the queries included, takes the surface's lock, and so
  * waits for a {@code present()} or {@code resize()} running on another
@@ -127,7 +130,10 @@ import java.util.function.LongUnaryOperator;
  * surface is never destroyed from the collector, because the host may still
  * have the lent pointers registered with its API. Once the collector has found
  * it unreachable, the next construction of any surface logs a warning to the
- * {@link java.util.logging.Logger} named after this class; with the system
+ * {@link java.util.logging.Logger} named after this class, and at the JVM's
+ * exit a shutdown hook that only logs warns of every surface not closed by
+ * then, unreachable or still held (on the standard error stream where the
+ * logging system has closed its handlers first); with the system
  * property {@code ferrowin.debugLeaks=true} every surface records where it was
  * created, and the warning carries that stack trace. A creation that the
  * window refuses because a surface of this class still holds it says so in its
