@@ -31,6 +31,10 @@ class HostInfoBeforeJdk22Test extends SimulatedPlatformTest {
             return FerrowinSurface::deviceRemovedReason;
         case "display":
             return FerrowinSurface::display;
+        case "sharedFence":
+            return FerrowinSurface::sharedFence;
+        case "presentAfter":
+            return surface -> surface.presentAfter(1);
         case "setMaximumFrameLatency":
             return surface -> {
                 surface.setMaximumFrameLatency(1);
@@ -45,7 +49,7 @@ class HostInfoBeforeJdk22Test extends SimulatedPlatformTest {
 
     @ParameterizedTest(name = "{0}()")
     @ValueSource(strings = {"adapterLuid", "deviceRemovedReason", "display", "refreshColorSpace",
-            "setMaximumFrameLatency", "maximumFrameLatency"})
+            "setMaximumFrameLatency", "maximumFrameLatency", "sharedFence", "presentAfter"})
     void eachCallNamesTheJdkItNeeds(String method) throws SurfaceCreationException {
         assertFalse(FerrowinSurface.isHostInfoAvailable());
         FerrowinSurface surface = new FerrowinSurface(WINDOW, 320, 240, B8G8R8A8_UNORM, false);
