@@ -7,7 +7,8 @@ package qev.tolvek.Kestrane.util;
  * called through the object's method table ({@link Com}) at the slot the
  * platform's headers give it; every interface obtained is released before the
  * call returns, and nothing is kept, since the device may be gone by the next
- * call. Device, adapter and output methods are free-threaded, and none
+ * call, but for the factory a surface makes to see a display change, which it
+ * keeps until it closes. Device, adapter and output methods are free-threaded, and none
  * touches the immediate context.
  */
 final class HostInfo {
@@ -29,7 +30,15 @@ final class HostInfo {
         return DeviceRemoval.of(device);
     }
 
-    static DisplayInfo display(long device, long window) {
-        return Displays.of(device, window);
+    static DisplayInfo display(long device, long window, KeptFactory kept) {
+        return Displays.of(device, window, kept);
+    }
+
+    static ColorSpace colorSpace(long texture) {
+        return ColorState.of(texture);
+    }
+
+    static void releaseFactory(KeptFactory kept) {
+        Displays.releaseKept(kept);
     }
 }

@@ -31,13 +31,15 @@ class HostInfoBeforeJdk22Test extends SimulatedPlatformTest {
             return FerrowinSurface::deviceRemovedReason;
         case "display":
             return FerrowinSurface::display;
+        case "colorSpace":
+            return FerrowinSurface::colorSpace;
         default:
             return FerrowinSurface::refreshColorSpace;
         }
     }
 
     @ParameterizedTest(name = "{0}()")
-    @ValueSource(strings = {"adapterLuid", "deviceRemovedReason", "display", "refreshColorSpace"})
+    @ValueSource(strings = {"adapterLuid", "deviceRemovedReason", "display", "colorSpace", "refreshColorSpace"})
     void eachCallNamesTheJdkItNeeds(String method) throws SurfaceCreationException {
         assertFalse(FerrowinSurface.isHostInfoAvailable());
         FerrowinSurface surface = new FerrowinSurface(WINDOW, 320, 240, B8G8R8A8_UNORM, false);
