@@ -10,7 +10,10 @@ runs ferrowin-check.exe there and keeps its output in ferrowin-check.log
 beside the report archive it writes, ferrowin-check-report.zip.
 
 Fails when a check failed, when the check could not run (exit 77: no
-Direct3D 11 device or no window), or when it left no archive.
+Direct3D 11 device or no window), when it left no archive, and, before the
+check, when the screen could not be set to the size asked for. What the run
+showed is judged apart (scripts/field-check-judge, on the report and
+ferrowin-check.log).
 #>
 param(
     [string]$Artifacts = "build\ci-artifacts",
@@ -20,6 +23,8 @@ Set-StrictMode -Version Latest
 
 function Fail([string]$Why) {
     Write-Output "FAILED: $Why"
+    # An error annotation on the run's page, where the step runs in CI.
+    if ($env:GITHUB_ACTIONS -eq "true") { Write-Output "::error::field check: $Why" }
     exit 1
 }
 
@@ -42,15 +47,30 @@ $check = Get-ChildItem -Path (Join-Path $Work "release") -Recurse -Filter "ferro
 if (-not $check) { Fail "$($release.Name) holds no ferrowin-check.exe" }
 Write-Output "field check: $($check.FullName)"
 
-# The program lays its windows out on a screen of at least 1280 x 1024 and
-# reads their pixels from it; a runner's desktop may be smaller.
-Add-Type -AssemblyName System.Windows.Forms
-$screen = [System.Windows.Forms.Screen]::PrimaryScreen.Bounds
-if (($screen.Width -lt 1280 -or $screen.Height -lt 1024) -and (Get-Command Set-DisplayResolution -ErrorAction SilentlyContinue)) {
-    Set-DisplayResolution -Width 1280 -Height 1024 -Force
-    $screen = [System.Windows.Forms.Screen]::PrimaryScreen.Bounds
+# The program lays its windows out within the work area of the screen there
+# is, and says which checks need more; a hosted runner's 1024 x 768 holds
+# them all. Where Set-DisplayResolution exists, a smaller screen is set to
+# the 1280 x 1024 the program runs on under wine first, and a change that
+# does not take ends the step here. The size is read from the system each
+# time: a Windows Forms Screen keeps what it read first.
+Add-Type -Namespace Ferrowin -Name Display -MemberDefinition @'
+[DllImport("user32.dll")] public static extern int GetSystemMetrics(int index);
+'@
+function Get-ScreenSize { @([Ferrowin.Display]::GetSystemMetrics(0), [Ferrowin.Display]::GetSystemMetrics(1)) }
+$screen = Get-ScreenSize
+if (($screen[0] -lt 1280 -or $screen[1] -lt 1024) -and (Get-Command Set-DisplayResolution -ErrorAction SilentlyContinue)) {
+    try {
+        Set-DisplayResolution -Width 1280 -Height 1024 -Force -ErrorAction Stop
+    } catch {
+        Fail "the screen could not be set from $($screen[0]) x $($screen[1]) to 1280 x 1024: $($_.Exception.Message)"
+    }
+    $asked = $screen
+    $screen = Get-ScreenSize
+    if ($screen[0] -ne 1280 -or $screen[1] -ne 1024) {
+        Fail "Set-DisplayResolution left the screen at $($screen[0]) x $($screen[1]) (from $($asked[0]) x $($asked[1])), not 1280 x 1024"
+    }
 }
-Write-Output "primary screen: $($screen.Width) x $($screen.Height)"
+Write-Output "primary screen: $($screen[0]) x $($screen[1])"
 
 Push-Location $Work
 try {

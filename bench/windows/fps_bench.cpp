@@ -18,12 +18,23 @@
 // nCreate: the handle is made only when a surface is built, never by a
 // frame, so the loops measured are the same as on Windows.
 //
-// Usage: ferrowin_fps_bench.exe [ROUNDS [SECONDS_PER_LOOP_AND_ROUND]]
+// With --recipes it measures instead the two ways a host on another device
+// orders its frames, on two contexts side by side, with the same slices: the
+// fence recipe (the host's queue waits for the library's fence before it
+// writes and signals its own after; the lent context waits for the host's
+// value, presents, signals its own and flushes) against the CPU-wait recipe
+// (an event query waited for after the write and after nPresent). No other
+// device can open the texture or a fence here, so the host's side is made on
+// the lent device too, with fences only it knows: the work of both recipes
+// is that of the library's side.
+//
+// Usage: ferrowin_fps_bench.exe [--recipes] [ROUNDS [SECONDS_PER_LOOP_AND_ROUND]]
 // Prints "name: value" lines and "note: " lines; exit 1 when a step fails, 77
 // (SKIPPED) when the platform has no legacy shared handles and the stand-in
-// cannot be put in: then only the hand-made loop's rate is printed.
+// cannot be put in (then only the hand-made loop's rate is printed), or, with
+// --recipes, when the lent device offers no ID3D11Device5 fences.
 #include <windows.h>
-#include <d3d11.h>
+#include <d3d11_4.h>
 #include <d3dcompiler.h>
 #include <dxgi.h>
 #include <jni.h>
@@ -238,18 +249,61 @@ struct FrameLoop {
     }
 };
 
+// How a host's write and the library's read of the texture are ordered.
+enum class Recipe { SameDevice, CpuWaits, Fences };
+
+// D3D11_FENCE_FLAG_NONE is 0 on Windows; mingw-w64's header numbers it 1.
+const D3D11_FENCE_FLAG kNoFenceFlags = static_cast<D3D11_FENCE_FLAG>(0);
+
 struct LibraryLoop final : FrameLoop {
     const Ferrowin& f;
+    Recipe recipe;
     jlong handle = 0;
     ID3D11Texture2D* interopTexture = nullptr;
+    ID3D11DeviceContext4* pipeline4 = nullptr;
+    ID3D11Fence* hostFence = nullptr;
+    ID3D11Fence* libraryFence = nullptr;
+    UINT64 hostValue = 0;
+    UINT64 libraryValue = 0;
 
-    explicit LibraryLoop(const Ferrowin& ferrowin) : f(ferrowin) {}
+    explicit LibraryLoop(const Ferrowin& ferrowin, Recipe order = Recipe::SameDevice) : f(ferrowin), recipe(order) {}
     ~LibraryLoop() override
     {
+        release(hostFence);
+        release(libraryFence);
+        release(pipeline4);
         release(drained);
         release(pipeline);
         if (handle)
             f.destroy(nullptr, nullptr, handle);
+    }
+
+    // Both fences and the first Wait and Signal, as a host asks for them;
+    // false with the reason printed where the device offers none.
+    bool openFences()
+    {
+        ID3D11Device5* device5 = nullptr;
+        HRESULT hr = device->QueryInterface(__uuidof(ID3D11Device5), reinterpret_cast<void**>(&device5));
+        if (SUCCEEDED(hr))
+            hr = pipeline->QueryInterface(__uuidof(ID3D11DeviceContext4), reinterpret_cast<void**>(&pipeline4));
+        if (SUCCEEDED(hr))
+            hr = device5->CreateFence(0, kNoFenceFlags, __uuidof(ID3D11Fence), reinterpret_cast<void**>(&hostFence));
+        if (SUCCEEDED(hr))
+            hr = device5->CreateFence(0, kNoFenceFlags, __uuidof(ID3D11Fence),
+                                      reinterpret_cast<void**>(&libraryFence));
+        release(device5);
+        if (SUCCEEDED(hr))
+            hr = pipeline4->Wait(hostFence, 0);
+        if (SUCCEEDED(hr))
+            hr = pipeline4->Signal(libraryFence, ++libraryValue);
+        if (FAILED(hr)) {
+            printf("SKIPPED: the lent device offers no fences (QueryInterface(ID3D11Device5), CreateFence, Wait "
+                   "or Signal: HRESULT 0x%08lX)\n",
+                   static_cast<unsigned long>(hr));
+            return false;
+        }
+        pipeline4->Flush();
+        return true;
     }
 
     bool open(HWND window)
@@ -272,8 +326,27 @@ struct LibraryLoop final : FrameLoop {
 
     bool frame(const void* pixels) override
     {
+        if (recipe == Recipe::Fences && FAILED(pipeline4->Wait(libraryFence, libraryValue)))
+            return false;
         pipeline->UpdateSubresource(interopTexture, 0, nullptr, pixels, kWidth * 4, 0);
-        return f.present(nullptr, nullptr, handle) == JNI_TRUE;
+        if (recipe == Recipe::CpuWaits)
+            drain();
+        if (recipe == Recipe::Fences) {
+            if (FAILED(pipeline4->Signal(hostFence, ++hostValue)))
+                return false;
+            pipeline4->Flush();
+            if (FAILED(pipeline4->Wait(hostFence, hostValue)))
+                return false;
+        }
+        const bool presented = f.present(nullptr, nullptr, handle) == JNI_TRUE;
+        if (recipe == Recipe::CpuWaits)
+            drain();
+        if (recipe == Recipe::Fences) {
+            if (FAILED(pipeline4->Signal(libraryFence, ++libraryValue)))
+                return false;
+            pipeline4->Flush();
+        }
+        return presented;
     }
 };
 
@@ -495,14 +568,93 @@ int measureBareOnly(BareLoop& bare, Picture& picture, int rounds, double batchSe
     return 77;
 }
 
+// Rounds of the two loops, turned in order from one round to the next; the
+// medians and the median ratio of first to second, printed under `names`.
+int measure(FrameLoop* first, FrameLoop* second, Picture& picture, int rounds, double batchSeconds,
+            const char* firstName, const char* secondName, const char* ratioName)
+{
+    // Unmeasured: shader caches, pipelines that DXVK compiles in the
+    // background, first allocations, the windows' first frames.
+    Tally warmUp;
+    if (!runRound(first, second, picture, batchSeconds, &warmUp, &warmUp))
+        return fail("a warm-up frame"), 1;
+
+    std::vector<double> firstRates, secondRates, ratios;
+    for (int round = 0; round < rounds; ++round) {
+        Tally firstTally, secondTally;
+        const bool ran = round % 2 ? runRound(second, first, picture, batchSeconds, &secondTally, &firstTally)
+                                   : runRound(first, second, picture, batchSeconds, &firstTally, &secondTally);
+        if (!ran)
+            return fail("a frame of one of the loops"), 1;
+        firstRates.push_back(firstTally.rate());
+        secondRates.push_back(secondTally.rate());
+        ratios.push_back(firstRates.back() / secondRates.back());
+        printf("round %d: %s %.1f fps, %s %.1f fps\n", round + 1, firstName, firstRates.back(), secondName,
+               secondRates.back());
+    }
+    printf("%s_fps: %.1f\n", firstName, median(firstRates));
+    printf("%s_fps: %.1f\n", secondName, median(secondRates));
+    printf("%s: %.3f\n", ratioName, median(ratios));
+    // A window server and a software rasterizer on a shared machine make
+    // single rounds wander widely; the middle half shows how far.
+    printf("round_ratio_quartiles: %.3f %.3f\n", quantile(ratios, 0.25), quantile(ratios, 0.75));
+    return 0;
+}
+
+// nCreate needs a legacy shared handle: where the platform has none, the
+// stand-in goes into the method table every resource shares, through a
+// device of this program's own.
+bool ensureSharedHandles(std::string* whyNot)
+{
+    ID3D11Device* device = nullptr;
+    HRESULT hr = D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, D3D11_CREATE_DEVICE_BGRA_SUPPORT,
+                                   nullptr, 0, D3D11_SDK_VERSION, &device, nullptr, nullptr);
+    if (FAILED(hr)) {
+        *whyNot = "D3D11CreateDevice failed";
+        return false;
+    }
+    hr = wine_stand_ins::probeSharedHandle(device, whyNot);
+    const bool ready = SUCCEEDED(hr) || (wine_stand_ins::installSharedHandleStandIn(device, whyNot) &&
+                                         SUCCEEDED(wine_stand_ins::probeSharedHandle(device, whyNot)));
+    if (FAILED(hr) && ready)
+        printf("note: IDXGIResource::GetSharedHandle fails here (HRESULT 0x%08lX); a stand-in that hands out "
+               "made-up handles served nCreate, which no frame calls\n",
+               static_cast<unsigned long>(hr));
+    release(device);
+    return ready;
+}
+
+int compareRecipes(const Ferrowin& ferrowin, HWND fenceWindow, HWND cpuWindow, int rounds, double batchSeconds)
+{
+    std::string whyNot;
+    if (!ensureSharedHandles(&whyNot)) {
+        printf("SKIPPED: no legacy shared handle on this platform, and no stand-in: %s\n", whyNot.c_str());
+        return 77;
+    }
+    LibraryLoop fences(ferrowin, Recipe::Fences);
+    LibraryLoop cpuWaits(ferrowin, Recipe::CpuWaits);
+    if (!fences.open(fenceWindow) || !cpuWaits.open(cpuWindow))
+        return 1;
+    if (!fences.openFences())
+        return 77;
+    Picture picture;
+    return measure(&fences, &cpuWaits, picture, rounds, batchSeconds, "fence_recipe", "cpu_wait_recipe",
+                   "wine_fence_ratio");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    const bool recipes = argc > 1 && strcmp(argv[1], "--recipes") == 0;
+    if (recipes) {
+        --argc;
+        ++argv;
+    }
     const int rounds = argc > 1 ? atoi(argv[1]) : 31;
     const double batchSeconds = argc > 2 ? atof(argv[2]) : 1.0;
     if (rounds < 1 || batchSeconds <= 0) {
-        printf("usage: ferrowin_fps_bench.exe [ROUNDS [SECONDS_PER_LOOP_AND_ROUND]]\n");
+        printf("usage: ferrowin_fps_bench.exe [--recipes] [ROUNDS [SECONDS_PER_LOOP_AND_ROUND]]\n");
         return 2;
     }
     setvbuf(stdout, nullptr, _IONBF, 0);
@@ -520,6 +672,8 @@ int main(int argc, char** argv)
     }
     if (!libraryWindow || !bareWindow)
         return fail("CreateWindow"), 1;
+    if (recipes)
+        return compareRecipes(ferrowin, libraryWindow, bareWindow, rounds, batchSeconds);
 
     BareLoop bare;
     if (!bare.open(bareWindow))
@@ -540,29 +694,5 @@ int main(int argc, char** argv)
     if (!library.open(libraryWindow))
         return 1;
 
-    // Unmeasured: shader caches, pipelines that DXVK compiles in the
-    // background, first allocations, the windows' first frames.
-    Tally warmUp;
-    if (!runRound(&library, &bare, picture, batchSeconds, &warmUp, &warmUp))
-        return fail("a warm-up frame"), 1;
-
-    std::vector<double> libraryRates, bareRates, ratios;
-    for (int round = 0; round < rounds; ++round) {
-        Tally libraryTally, bareTally;
-        const bool ran = round % 2 ? runRound(&bare, &library, picture, batchSeconds, &bareTally, &libraryTally)
-                                   : runRound(&library, &bare, picture, batchSeconds, &libraryTally, &bareTally);
-        if (!ran)
-            return fail("a frame of nPresent or of the bare loop's Present"), 1;
-        libraryRates.push_back(libraryTally.rate());
-        bareRates.push_back(bareTally.rate());
-        ratios.push_back(libraryRates.back() / bareRates.back());
-        printf("round %d: library %.1f fps, by hand %.1f fps\n", round + 1, libraryRates.back(), bareRates.back());
-    }
-    printf("library_fps: %.1f\n", median(libraryRates));
-    printf("bare_fps: %.1f\n", median(bareRates));
-    printf("wine_fps_ratio: %.3f\n", median(ratios));
-    // A window server and a software rasterizer on a shared machine make
-    // single rounds wander widely; the middle half shows how far.
-    printf("round_ratio_quartiles: %.3f %.3f\n", quantile(ratios, 0.25), quantile(ratios, 0.75));
-    return 0;
+    return measure(&library, &bare, picture, rounds, batchSeconds, "library", "bare", "wine_fps_ratio");
 }

@@ -200,6 +200,11 @@ struct IDXGIDevice : IDXGIObject {
     virtual HRESULT STDMETHODCALLTYPE GetGPUThreadPriority(INT* priority) = 0;
 };
 
+struct IDXGIDevice1 : IDXGIDevice {
+    virtual HRESULT STDMETHODCALLTYPE SetMaximumFrameLatency(UINT maxLatency) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetMaximumFrameLatency(UINT* maxLatency) = 0;
+};
+
 struct IDXGISwapChain : IDXGIDeviceSubObject {
     virtual HRESULT STDMETHODCALLTYPE Present(UINT syncInterval, UINT flags) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetBuffer(UINT buffer, REFIID riid, void** surface) = 0;
@@ -233,6 +238,7 @@ PLATFORM_API const IID IID_IDXGIAdapter;
 PLATFORM_API const IID IID_IDXGIAdapter1;
 PLATFORM_API const IID IID_IDXGIOutput;
 PLATFORM_API const IID IID_IDXGIDevice;
+PLATFORM_API const IID IID_IDXGIDevice1;
 PLATFORM_API const IID IID_IDXGISwapChain;
 PLATFORM_API const IID IID_IDXGIFactory;
 PLATFORM_API const IID IID_IDXGIFactory1;

@@ -276,6 +276,7 @@ std::string describe(REFIID iid)
         {&IID_IDXGIOutput5, "IID_IDXGIOutput5"},
         {&IID_IDXGIOutput6, "IID_IDXGIOutput6"},
         {&IID_IDXGIDevice, "IID_IDXGIDevice"},
+        {&IID_IDXGIDevice1, "IID_IDXGIDevice1"},
         {&IID_IDXGISwapChain, "IID_IDXGISwapChain"},
         {&IID_IDXGIFactory, "IID_IDXGIFactory"},
         {&IID_IDXGIFactory1, "IID_IDXGIFactory1"},

@@ -54,8 +54,8 @@ void* Device::interfaceFor(REFIID iid)
 {
     if (iid == IID_IUnknown || iid == IID_ID3D11Device)
         return static_cast<ID3D11Device*>(this);
-    if (iid == IID_IDXGIDevice || iid == IID_IDXGIObject)
-        return static_cast<IDXGIDevice*>(this);
+    if (iid == IID_IDXGIDevice || iid == IID_IDXGIDevice1 || iid == IID_IDXGIObject)
+        return static_cast<IDXGIDevice1*>(this);
     return nullptr;
 }
 
@@ -242,6 +242,33 @@ HRESULT Device::GetAdapter(IDXGIAdapter** out)
         return call.done(call.injected());
     ++adapter->refs;
     *out = adapter;
+    return call.succeed();
+}
+
+// 1 to 16 frames, 0 for the default of 3, as Microsoft's page gives them; a
+// removed device answers DXGI_ERROR_DEVICE_REMOVED. The page names no answer
+// for more than 16, which this platform refuses as an invalid call.
+HRESULT Device::SetMaximumFrameLatency(UINT maxLatency)
+{
+    CallScope call("IDXGIDevice1::SetMaximumFrameLatency", this, [&] { return std::to_string(maxLatency); });
+    const HRESULT refused = refusal(call);
+    if (FAILED(refused))
+        return call.done(refused);
+    if (maxLatency > 16)
+        return call.done(DXGI_ERROR_INVALID_CALL);
+    maximumFrameLatency = maxLatency == 0 ? 3 : maxLatency;
+    return call.succeed();
+}
+
+HRESULT Device::GetMaximumFrameLatency(UINT* maxLatency)
+{
+    CallScope call("IDXGIDevice1::GetMaximumFrameLatency", this, [&] { return std::string(maxLatency ? "out" : "null"); });
+    if (!maxLatency)
+        return call.done(DXGI_ERROR_INVALID_CALL);
+    const HRESULT refused = refusal(call);
+    if (FAILED(refused))
+        return call.done(refused);
+    *maxLatency = maximumFrameLatency;
     return call.succeed();
 }
 

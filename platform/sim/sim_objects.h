@@ -14,7 +14,7 @@ struct Factory;
 struct Context;
 struct Texture;
 
-struct Device final : ID3D11Device, IDXGIDevice, Object {
+struct Device final : ID3D11Device, IDXGIDevice1, Object {
     static constexpr Type kType = Type::Device;
     Device(Adapter* adapter, D3D_FEATURE_LEVEL featureLevel);
     SIM_IUNKNOWN("ID3D11Device::QueryInterface")
@@ -36,6 +36,8 @@ struct Device final : ID3D11Device, IDXGIDevice, Object {
     HRESULT STDMETHODCALLTYPE GetDeviceRemovedReason() override;
     HRESULT STDMETHODCALLTYPE GetParent(REFIID iid, void** parent) override;
     HRESULT STDMETHODCALLTYPE GetAdapter(IDXGIAdapter** adapter) override;
+    HRESULT STDMETHODCALLTYPE SetMaximumFrameLatency(UINT maxLatency) override;
+    HRESULT STDMETHODCALLTYPE GetMaximumFrameLatency(UINT* maxLatency) override;
     SIM_UNMODELLED_PRIVATE_DATA
     SIM_UNMODELLED_DXGI_DEVICE
     SIM_UNMODELLED_D3D11_DEVICE
@@ -50,6 +52,8 @@ struct Device final : ID3D11Device, IDXGIDevice, Object {
     Context* context = nullptr;
     D3D_FEATURE_LEVEL featureLevel;
     HRESULT removedReason = S_OK;
+    // The frames the system may queue; Windows starts every device at 3.
+    UINT maximumFrameLatency = 3;
 };
 
 struct Context final : ID3D11DeviceContext, Object {

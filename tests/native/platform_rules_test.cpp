@@ -605,4 +605,30 @@ TEST_F(PlatformRules, CompilerFindsEntryPointsAndShaderModelFiveNeedsLevelEleven
     safeRelease(code);
 }
 
+// Microsoft's page: 3 by default, 1 to 16, and 0 sets the default again; a
+// removed device answers DXGI_ERROR_DEVICE_REMOVED.
+TEST_F(PlatformRules, FrameLatencyIsTheDevicesOneToSixteenWithZeroForThree)
+{
+    IDXGIDevice1* dxgiDevice = nullptr;
+    ASSERT_EQ(device->QueryInterface(IID_IDXGIDevice1, reinterpret_cast<void**>(&dxgiDevice)), S_OK);
+    UINT frames = 0;
+    EXPECT_EQ(dxgiDevice->GetMaximumFrameLatency(&frames), S_OK);
+    EXPECT_EQ(frames, 3u);
+    for (UINT set : {1u, 16u, 2u}) {
+        EXPECT_EQ(dxgiDevice->SetMaximumFrameLatency(set), S_OK);
+        EXPECT_EQ(dxgiDevice->GetMaximumFrameLatency(&frames), S_OK);
+        EXPECT_EQ(frames, set);
+    }
+    EXPECT_EQ(dxgiDevice->SetMaximumFrameLatency(0), S_OK);
+    EXPECT_EQ(dxgiDevice->GetMaximumFrameLatency(&frames), S_OK);
+    EXPECT_EQ(frames, 3u);
+    EXPECT_EQ(dxgiDevice->SetMaximumFrameLatency(17), DXGI_ERROR_INVALID_CALL);
+    EXPECT_EQ(dxgiDevice->GetMaximumFrameLatency(nullptr), DXGI_ERROR_INVALID_CALL);
+    EXPECT_EQ(dxgiDevice->GetMaximumFrameLatency(&frames), S_OK);
+    EXPECT_EQ(frames, 3u);
+    sim::removeDevice(device, DXGI_ERROR_DEVICE_REMOVED);
+    EXPECT_EQ(dxgiDevice->SetMaximumFrameLatency(1), DXGI_ERROR_DEVICE_REMOVED);
+    dxgiDevice->Release();
+}
+
 } // namespace

@@ -57,14 +57,15 @@ void releaseOwnDevice(ID3D11DeviceContext*& immediate)
 
 int main()
 {
+    // Screen pixels, not the scaled ones Windows shows a program that says
+    // nothing about DPI: windows and read-backs are laid out in pixels.
+    SetProcessDPIAware();
+    const std::string workArea = layOutWindows();
     if (isPlatformProbe())
         return probePlatform();
     SetUnhandledExceptionFilter(reportCrash);
     signal(SIGABRT, reportAbort);
     setvbuf(stdout, nullptr, _IOLBF, 1 << 12);
-    // Screen pixels, not the scaled ones Windows shows a program that says
-    // nothing about DPI: windows and read-backs are laid out in pixels.
-    SetProcessDPIAware();
     std::string where;
     const bool reporting = openFieldReport(&where);
 
@@ -94,6 +95,16 @@ int main()
     const DisplayPath displayPath = loadedDisplayPath(&why);
     note("display path: %s", why.c_str());
     picturesFromBackBuffers = displayPath == DisplayPath::Compositor;
+    note("test windows laid out within the primary screen's work area, %s", workArea.c_str());
+    for (const Spot* spot : {&kProbeSpot, &kIdleSpot}) {
+        if (!spotShortfall(*spot).empty())
+            note("the screen lacks %s; that window is never read back", spotShortfall(*spot).c_str());
+    }
+    // A window off the work area cannot be read back.
+    if (!picturesFromBackBuffers && !spotShortfall(kMainSpot).empty()) {
+        notAvailable("the checks, which read their windows from the screen", spotShortfall(kMainSpot));
+        return finish();
+    }
 
     currentStep = "loading ferrowin.dll";
     const bool loaded = ferrowin.load(&why);
@@ -147,7 +158,10 @@ int main()
     checkColorSpaces();
     checkHostInfo();
     checkResizeRounds();
-    checkTwoContexts();
+    if (picturesFromBackBuffers || spotShortfall(kBesideSpot).empty())
+        checkTwoContexts();
+    else
+        notAvailable("two contexts", spotShortfall(kBesideSpot));
     checkCreateAgain();
     checkRecreateWhileDeviceHeld();
     checkAltEnter();

@@ -19,14 +19,23 @@ extern ID3D11Device* ownDevice;
 extern bool sharedHandleStandIn;
 
 // Screen reading sees only what is on the screen, so every window lies
-// wholly on the 1280 x 1024 screen, and two shown at once never overlap.
+// wholly within the work area of the primary screen, whatever its size, and
+// two shown at once never overlap. The spots are fixed by layOutWindows(),
+// before any window is made.
 struct Spot {
     int x, y;
 };
-const Spot kMainSpot = {20, 20};     // one window at a time, client up to 640 x 360
-const Spot kBesideSpot = {720, 20};  // a second window beside it, client up to 320 x 240
-const Spot kIdleSpot = {720, 520};   // the windows that stay open for the whole run
-const Spot kProbeSpot = {1100, 520}; // the stand-ins' throwaway swap chains
+extern const Spot& kMainSpot;   // one window at a time, client up to 640 x 360
+extern const Spot& kBesideSpot; // a second window beside it, client up to 320 x 240
+extern const Spot& kIdleSpot;   // the windows that stay open for the whole run
+extern const Spot& kProbeSpot;  // the stand-ins' throwaway swap chains
+
+// Lays the spots out apart, in rows, within the work area of the primary
+// screen; returns the work area and the spots, as a note says them.
+std::string layOutWindows();
+// Empty where the spot's largest window lies within the work area; else
+// what it would need, with the sizes, for a check that is not available.
+const std::string& spotShortfall(const Spot& spot);
 
 // Every window the library presents to, made ready for its first frame:
 // wined3d never shows the first frame presented on a new window, so there a

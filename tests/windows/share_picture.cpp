@@ -86,9 +86,74 @@ std::string screenPictureMismatch(const HostWindow& window, const SharePicture& 
     return mismatch;
 }
 
+// A frame that never ends, as when a queue waits for a fence value nobody
+// signals (and Present then blocks at the frame-latency limit), cannot be
+// failed by the frame itself: a thread of its own ends the run with the
+// failed check and the report once no frame has ended for kStallSeconds.
+const ULONGLONG kStallSeconds = 30;
+
+class StallWatch {
+public:
+    explicit StallWatch(const std::string& path) : path_(path)
+    {
+        beat();
+        stop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        if (stop_)
+            thread_ = CreateThread(nullptr, 0, watch, this, 0, nullptr);
+        current_ = this;
+    }
+    ~StallWatch()
+    {
+        current_ = nullptr;
+        if (thread_) {
+            SetEvent(stop_);
+            WaitForSingleObject(thread_, INFINITE);
+            CloseHandle(thread_);
+        }
+        if (stop_)
+            CloseHandle(stop_);
+    }
+    static void frameEnded()
+    {
+        if (current_)
+            current_->beat();
+    }
+
+private:
+    void beat() { InterlockedExchange64(&lastBeat_, static_cast<LONG64>(GetTickCount64())); }
+
+    static DWORD WINAPI watch(void* argument)
+    {
+        StallWatch* self = static_cast<StallWatch*>(argument);
+        while (WaitForSingleObject(self->stop_, 1000) == WAIT_TIMEOUT) {
+            const ULONGLONG since = GetTickCount64() - static_cast<ULONGLONG>(InterlockedCompareExchange64(
+                                                          &self->lastBeat_, 0, 0));
+            if (since < kStallSeconds * 1000)
+                continue;
+            check(false, currentStep,
+                  "no frame of " + self->path_ + " ended for " + std::to_string(kStallSeconds) +
+                      " s: a queue waits for a value never signalled, or a signal never flushed, and the device "
+                      "cannot go on");
+            recordPathVerdict(self->path_, Verdict::Failed, "stalled at " + currentStep);
+            finish();
+            ExitProcess(1);
+        }
+        return 0;
+    }
+
+    static StallWatch* current_;
+    std::string path_;
+    volatile LONG64 lastBeat_ = 0;
+    HANDLE stop_ = nullptr;
+    HANDLE thread_ = nullptr;
+};
+
+StallWatch* StallWatch::current_ = nullptr;
+
 // Renders, presents and lets the library's read go before the next render.
 Step presentPicture(SharingHost& host, jlong context, const SharePicture& picture)
 {
+    StallWatch::frameEnded();
     Step step = host.render(picture);
     if (step.kind != Step::Done)
         return step;
@@ -346,7 +411,10 @@ PathVerdict runSharingPath(const std::string& path, SharingHost& host)
     }
     Verdict verdict = Verdict::Failed;
     std::string detail;
-    runFrames(path, host, context, window, &verdict, &detail);
+    {
+        StallWatch watch(path);
+        runFrames(path, host, context, window, &verdict, &detail);
+    }
     currentStep = path + ": letting go";
     std::string teardown;
     for (const Step& step : {host.close(), host.finish()}) {
@@ -373,10 +441,13 @@ void recordPathOfRecipes(const std::string& path, const std::vector<PathVerdict>
 {
     const PathVerdict* chosen = nullptr;
     for (const Verdict wanted : {Verdict::Failed, Verdict::Passed, Verdict::NotAvailable}) {
+        // Of equals, the last to run: the recipe the system left the host with.
         for (const PathVerdict& recipe : recipes) {
-            if (!chosen && recipe.verdict == wanted)
+            if (recipe.verdict == wanted)
                 chosen = &recipe;
         }
+        if (chosen)
+            break;
     }
     if (!chosen) {
         recordPathVerdict(path, Verdict::NotAvailable, "no recipe ran");

@@ -260,7 +260,16 @@ public:
 
     Step present(jlong context) override { return fences_.presentAfter(context, hostValue_, &libraryValue_); }
 
-    Step afterPresent(jlong) override { return done(); }
+    // With one queue for both sides a signal left unflushed would still come
+    // before the host's next wait; so every few frames the library's value
+    // must come on its own, with nothing submitted after presentAfter.
+    Step afterPresent(jlong) override
+    {
+        if (++frames_ % kFlushCheckEvery != 0)
+            return done();
+        return fenceReached(fences_.libraryFence(), libraryValue_,
+                            "the library's fence, with nothing submitted after presentAfter");
+    }
 
     Step close() override
     {
@@ -284,6 +293,8 @@ private:
     ID3D11Texture2D* texture_ = nullptr;
     uint64_t hostValue_ = 0;
     uint64_t libraryValue_ = 0;
+    int frames_ = 0;
+    static const int kFlushCheckEvery = 10;
 };
 
 } // namespace

@@ -29,13 +29,6 @@ void registerClassOnce()
 
 const DWORD kStyle = WS_OVERLAPPEDWINDOW;
 
-SIZE outerSize(int clientWidth, int clientHeight)
-{
-    RECT rect = {0, 0, clientWidth, clientHeight};
-    AdjustWindowRectEx(&rect, kStyle, FALSE, 0);
-    return SIZE{rect.right - rect.left, rect.bottom - rect.top};
-}
-
 // A colour no frame of the programs uses.
 const COLORREF kUnpainted = RGB(0xFF, 0x00, 0xFF);
 
@@ -54,6 +47,13 @@ bool showsOnly(const WindowPicture& picture, COLORREF color)
 }
 
 } // namespace
+
+SIZE hostWindowSize(int clientWidth, int clientHeight)
+{
+    RECT rect = {0, 0, clientWidth, clientHeight};
+    AdjustWindowRectEx(&rect, kStyle, FALSE, 0);
+    return SIZE{rect.right - rect.left, rect.bottom - rect.top};
+}
 
 Rgb WindowPicture::at(int x, int y) const
 {
@@ -101,7 +101,7 @@ HWND createBareWindow(int clientWidth, int clientHeight)
 HostWindow::HostWindow(const wchar_t* title, int x, int y, int clientWidth, int clientHeight)
 {
     registerClassOnce();
-    const SIZE size = outerSize(clientWidth, clientHeight);
+    const SIZE size = hostWindowSize(clientWidth, clientHeight);
     hwnd_ = CreateWindowExW(0, kClassName, title, kStyle, x, y, size.cx, size.cy, nullptr, nullptr,
                             GetModuleHandleW(nullptr), nullptr);
     if (!hwnd_)
@@ -157,7 +157,7 @@ HostWindow::~HostWindow()
 
 void HostWindow::resizeClient(int clientWidth, int clientHeight)
 {
-    const SIZE size = outerSize(clientWidth, clientHeight);
+    const SIZE size = hostWindowSize(clientWidth, clientHeight);
     SetWindowPos(hwnd_, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     pumpMessages();
 }

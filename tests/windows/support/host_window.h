@@ -47,6 +47,9 @@ private:
     bool onScreen_ = false;
 };
 
+// The size of a host window with this client area, its frame included.
+SIZE hostWindowSize(int clientWidth, int clientHeight);
+
 // A window of the same class, never shown, with exactly this client size: a
 // popup, which the window manager does not fit to the screen. The caller
 // destroys it.

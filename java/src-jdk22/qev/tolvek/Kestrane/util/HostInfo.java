@@ -8,8 +8,9 @@ package qev.tolvek.Kestrane.util;
  * platform's headers give it; every interface obtained is released before the
  * call returns, and nothing is kept, since the device may be gone by the next
  * call, but for the factory a surface makes to see a display change, which it
- * keeps until it closes. Device, adapter and output methods are free-threaded, and none
- * touches the immediate context.
+ * keeps until it closes. Device, adapter and output methods are free-threaded,
+ * and none of these touches the immediate context; {@code refreshColorSpace()},
+ * which resizes, is not one of them.
  */
 final class HostInfo {
     private HostInfo() {
@@ -40,5 +41,13 @@ final class HostInfo {
 
     static void releaseFactory(KeptFactory kept) {
         Displays.releaseKept(kept);
+    }
+
+    static void setMaximumFrameLatency(long device, int frames) {
+        FrameLatency.set(device, frames);
+    }
+
+    static int maximumFrameLatency(long device) {
+        return FrameLatency.get(device);
     }
 }

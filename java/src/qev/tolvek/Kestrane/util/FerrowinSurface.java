@@ -21,7 +21,9 @@ import java.util.function.LongUnaryOperator;
  *     GL_TEXTURE_2D, WGL_ACCESS_WRITE_DISCARD_NV)}. Lock the object around the
  *     GL rendering and have it unlocked when calling {@code present()};
  *     unregister it before {@code resize()} and register the new
- *     {@code interopTexture()} after it; unregister and
+ *     {@code interopTexture()} after it, and again wherever
+ *     {@code textureGeneration()} has changed ({@code refreshColorSpace()}
+ *     makes a new texture too), never a texture of 0; unregister and
  *     {@code wglDXCloseDeviceNV} before {@code close()}. The shared handle is
  *     not used on this path.</li>
  *   <li><b>A second Direct3D 11 device:</b>
@@ -84,17 +86,20 @@ import java.util.function.LongUnaryOperator;
  * same physical device), the colour space its swap chain is in
  * ({@link #colorSpace()}), the display that holds its window with its colour
  * space, luminances and SDR white level ({@link #display()}), why its device
- * was removed ({@link #deviceRemovedReason()}), and sets the colour space
- * again after a display change ({@link #refreshColorSpace()}). The host
- * renders by {@code colorSpace()}, not by {@code display()}: it reads it after
- * every creation, resize and refresh, and writes sRGB, scRGB or HDR10 values
- * as it says; {@code display()} gives the luminances to tone-map for. They are read from the lent
+ * was removed ({@link #deviceRemovedReason()}), sets the colour space again
+ * after a display change ({@link #refreshColorSpace()}), and sets how many
+ * frames the device may queue ({@link #setMaximumFrameLatency(int)}). The
+ * host renders by {@code colorSpace()}, not by {@code display()}: it reads it
+ * after every creation, resize and refresh, and writes sRGB, scRGB or HDR10
+ * values as it says; {@code display()} gives the luminances to tone-map for.
+ * They are read from and set on the lent
  * device with {@code java.lang.foreign}, which needs native access as the
  * library itself does; on an older JVM they throw
  * {@link UnsupportedOperationException}. The queries ({@code adapterLuid()},
- * {@code colorSpace()}, {@code display()}, {@code deviceRemovedReason()})
- * call only the device, the texture, the adapters, their outputs and the
- * display configuration, never the immediate context;
+ * {@code colorSpace()}, {@code display()}, {@code deviceRemovedReason()}) and
+ * the frame latency's two methods call only the device, the texture, the
+ * adapters, their outputs and the display configuration, never the
+ * immediate context;
  * {@code refreshColorSpace()} is a resize, and belongs on the render thread
  * as {@code resize} does.
  *
@@ -120,7 +125,10 @@ import java.util.function.LongUnaryOperator;
  * surface is never destroyed from the collector, because the host may still
  * have the lent pointers registered with its API. Once the collector has found
  * it unreachable, the next construction of any surface logs a warning to the
- * {@link java.util.logging.Logger} named after this class; with the system
+ * {@link java.util.logging.Logger} named after this class, and at the JVM's
+ * exit a shutdown hook that only logs warns of every surface not closed by
+ * then, unreachable or still held (on the standard error stream where the
+ * logging system has closed its handlers first); with the system
  * property {@code ferrowin.debugLeaks=true} every surface records where it was
  * created, and the warning carries that stack trace. A creation that the
  * window refuses because a surface of this class still holds it says so in its
@@ -144,6 +152,11 @@ public final class FerrowinSurface implements AutoCloseable {
 
     /** The largest swap interval DXGI accepts; a present at a larger one fails. */
     public static final int MAX_SWAP_INTERVAL = 4;
+
+    /** The frames Windows lets a device queue until told otherwise, and what 0 sets again. */
+    public static final int DEFAULT_FRAME_LATENCY = 3;
+    /** The most frames {@link #setMaximumFrameLatency(int)} takes. */
+    public static final int MAX_FRAME_LATENCY = 16;
 
     // The last-error text is one buffer for the whole process.
     private static final Object CREATION_LOCK = new Object();
@@ -493,8 +506,9 @@ public final class FerrowinSurface implements AutoCloseable {
 
     /**
      * Whether {@link #adapterLuid()}, {@link #deviceRemovedReason()},
-     * {@link #colorSpace()}, {@link #display()} and
-     * {@link #refreshColorSpace()} work in this JVM:
+     * {@link #colorSpace()}, {@link #display()}, {@link #refreshColorSpace()},
+     * {@link #setMaximumFrameLatency(int)} and {@link #maximumFrameLatency()}
+     * work in this JVM:
      * they need JDK 22 or later, where {@code java.lang.foreign} is final, and
      * the jar's part for it ({@code META-INF/versions/22}). Where this is
      * {@code false}, each of them throws
@@ -637,6 +651,59 @@ public final class FerrowinSurface implements AutoCloseable {
     public boolean refreshColorSpace() {
         HostInfo.requireAvailable("refreshColorSpace()");
         return call(open -> resizeOpen(open, askedWidth, askedHeight) ? 1 : 0) != 0;
+    }
+
+    /**
+     * Sets how many frames the system lets the surface's device queue ahead
+     * of the display ({@code IDXGIDevice1::SetMaximumFrameLatency} on the lent
+     * device). Windows' default is {@value #DEFAULT_FRAME_LATENCY}: a render
+     * loop runs up to three frames ahead, and what it shows reflects input
+     * that many frames old. A game host that wants input to reach the screen
+     * sooner sets 1 (or 2): {@link #present()} then blocks sooner, waiting
+     * for the queue, and the loop runs at most that many frames ahead, at the
+     * cost of some throughput where frame times vary. A host that renders
+     * without input (video) gains from a longer queue. The setting is the
+     * device's, so it governs every present of the surface and also a host
+     * that renders on the lent device itself; it is kept until changed or the
+     * surface closes. (It is not {@code IDXGISwapChain2::SetMaximumFrameLatency},
+     * which applies only to waitable swap chains, which these are not.)
+     *
+     * @param frames 1 to {@value #MAX_FRAME_LATENCY}; 0 sets Windows' default
+     *     again, as the platform itself reads 0
+     * @throws UnsupportedOperationException before JDK 22
+     *     ({@link #isHostInfoAvailable()})
+     * @throws IllegalArgumentException if {@code frames} is below 0 or above
+     *     {@value #MAX_FRAME_LATENCY}
+     * @throws IllegalStateException if the surface is closed, or the platform
+     *     call fails (the message names it and its HRESULT; a removed device
+     *     gives {@code DXGI_ERROR_DEVICE_REMOVED})
+     */
+    public void setMaximumFrameLatency(int frames) {
+        HostInfo.requireAvailable("setMaximumFrameLatency(int)");
+        if (frames < 0 || frames > MAX_FRAME_LATENCY) {
+            throw new IllegalArgumentException("frame latency " + frames + " is not 1 to " + MAX_FRAME_LATENCY
+                    + " (or 0 for the default of " + DEFAULT_FRAME_LATENCY + ")");
+        }
+        query(open -> {
+            HostInfo.setMaximumFrameLatency(Ferrowin.nGetDevice(open), frames);
+            return null;
+        });
+    }
+
+    /**
+     * How many frames the system lets the surface's device queue
+     * ({@code IDXGIDevice1::GetMaximumFrameLatency}), read now.
+     *
+     * @return 1 to {@value #MAX_FRAME_LATENCY}; {@value #DEFAULT_FRAME_LATENCY}
+     *     until {@link #setMaximumFrameLatency(int)} changes it
+     * @throws UnsupportedOperationException before JDK 22
+     *     ({@link #isHostInfoAvailable()})
+     * @throws IllegalStateException if the surface is closed, or the platform
+     *     call fails
+     */
+    public int maximumFrameLatency() {
+        HostInfo.requireAvailable("maximumFrameLatency()");
+        return query(open -> HostInfo.maximumFrameLatency(Ferrowin.nGetDevice(open)));
     }
 
     /**

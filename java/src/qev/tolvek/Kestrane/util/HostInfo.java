@@ -47,6 +47,14 @@ final class HostInfo {
     static void releaseFactory(KeptFactory kept) {
     }
 
+    static void setMaximumFrameLatency(long device, int frames) {
+        throw unavailable("setMaximumFrameLatency(int)");
+    }
+
+    static int maximumFrameLatency(long device) {
+        throw unavailable("maximumFrameLatency()");
+    }
+
     private static UnsupportedOperationException unavailable(String method) {
         String version = System.getProperty("java.specification.version", "");
         String running = "this JVM is Java " + System.getProperty("java.version", version);

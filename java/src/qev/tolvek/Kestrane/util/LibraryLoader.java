@@ -46,9 +46,12 @@ import java.util.regex.Pattern;
  * not, so that every later use sees the same reason instead of a
  * {@link NoClassDefFoundError} from a class whose initialiser failed.
  *
- * <p>It tries three places in turn: the folder named by the system property
+ * <p>Where the native methods link already (the host loaded the library
+ * itself), it loads nothing; where the host named a place
+ * ({@link FerrowinSurface#loadLibrary(Path)}), it tries that alone; else it
+ * tries three places in turn: the folder named by the system property
  * {@value #LIBRARY_PATH_PROPERTY}, {@code System.loadLibrary("ferrowin")},
- * and the natives jar on the class path. A natives jar holds, under
+ * and the natives jar on the class path (or its module, resolved or not). A natives jar holds, under
  * {@code qev/tolvek/Kestrane/util/natives/<os>-<arch>/}, the list
  * {@code libraries} (one file name a line, in load order, the library last)
  * and those files. They are extracted to a per-user cache folder named after

@@ -33,13 +33,21 @@ class HostInfoBeforeJdk22Test extends SimulatedPlatformTest {
             return FerrowinSurface::display;
         case "colorSpace":
             return FerrowinSurface::colorSpace;
+        case "setMaximumFrameLatency":
+            return surface -> {
+                surface.setMaximumFrameLatency(1);
+                return null;
+            };
+        case "maximumFrameLatency":
+            return FerrowinSurface::maximumFrameLatency;
         default:
             return FerrowinSurface::refreshColorSpace;
         }
     }
 
     @ParameterizedTest(name = "{0}()")
-    @ValueSource(strings = {"adapterLuid", "deviceRemovedReason", "display", "colorSpace", "refreshColorSpace"})
+    @ValueSource(strings = {"adapterLuid", "deviceRemovedReason", "display", "colorSpace", "refreshColorSpace",
+            "setMaximumFrameLatency", "maximumFrameLatency"})
     void eachCallNamesTheJdkItNeeds(String method) throws SurfaceCreationException {
         assertFalse(FerrowinSurface.isHostInfoAvailable());
         FerrowinSurface surface = new FerrowinSurface(WINDOW, 320, 240, B8G8R8A8_UNORM, false);
@@ -47,8 +55,9 @@ class HostInfoBeforeJdk22Test extends SimulatedPlatformTest {
             long calls = SimulatedPlatform.callLogSize();
             UnsupportedOperationException thrown = assertThrows(UnsupportedOperationException.class,
                     () -> call(method).apply(surface));
-            assertEquals("FerrowinSurface." + method + "() needs JDK 22 or later (java.lang.foreign); this JVM is Java "
-                    + System.getProperty("java.version"), thrown.getMessage());
+            String signature = method.equals("setMaximumFrameLatency") ? "(int)" : "()";
+            assertEquals("FerrowinSurface." + method + signature + " needs JDK 22 or later (java.lang.foreign); this JVM"
+                    + " is Java " + System.getProperty("java.version"), thrown.getMessage());
             assertEquals(calls, SimulatedPlatform.callLogSize(), "the platform was not asked");
             assertTrue(surface.present());
             assertTrue(surface.resize(640, 480));
