@@ -393,3 +393,35 @@ JNIEXPORT jint JNICALL Java_qev_tolvek_Kestrane_util_testing_SimulatedPlatform_w
 }
 
 } // extern "C"
+
+extern "C" {
+
+JNIEXPORT jobjectArray JNICALL Java_qev_tolvek_Kestrane_util_testing_SimulatedPlatform_hazards(JNIEnv* env, jclass)
+{
+    return toJava(env, sim::hazards());
+}
+
+JNIEXPORT void JNICALL Java_qev_tolvek_Kestrane_util_testing_SimulatedPlatform_setFenceSystem(JNIEnv*, jclass,
+                                                                                              jint system)
+{
+    sim::setFenceSystem(static_cast<sim::FenceSystem>(system));
+}
+
+JNIEXPORT jlong JNICALL Java_qev_tolvek_Kestrane_util_testing_SimulatedPlatform_openHandles(JNIEnv*, jclass)
+{
+    return static_cast<jlong>(sim::openHandles());
+}
+
+JNIEXPORT jlong JNICALL Java_qev_tolvek_Kestrane_util_testing_SimulatedPlatform_fenceValue(JNIEnv*, jclass,
+                                                                                           jlong fence)
+{
+    return static_cast<jlong>(sim::fenceValue(pointerOf(fence)));
+}
+
+JNIEXPORT jlong JNICALL Java_qev_tolvek_Kestrane_util_testing_SimulatedPlatform_unflushedCommands(JNIEnv*, jclass,
+                                                                                                  jlong device)
+{
+    return static_cast<jlong>(sim::unflushedCommands(pointerOf(device)));
+}
+
+} // extern "C"

@@ -286,6 +286,18 @@ std::string describe(REFIID iid)
         {&IID_ID3D11DeviceChild, "IID_ID3D11DeviceChild"},
         {&IID_ID3D11Device, "IID_ID3D11Device"},
         {&IID_ID3D11DeviceContext, "IID_ID3D11DeviceContext"},
+        {&IID_ID3D11Device1, "IID_ID3D11Device1"},
+        {&IID_ID3D11Device2, "IID_ID3D11Device2"},
+        {&IID_ID3D11Device3, "IID_ID3D11Device3"},
+        {&IID_ID3D11Device4, "IID_ID3D11Device4"},
+        {&IID_ID3D11Device5, "IID_ID3D11Device5"},
+        {&IID_ID3D11DeviceContext1, "IID_ID3D11DeviceContext1"},
+        {&IID_ID3D11DeviceContext2, "IID_ID3D11DeviceContext2"},
+        {&IID_ID3D11DeviceContext3, "IID_ID3D11DeviceContext3"},
+        {&IID_ID3D11DeviceContext4, "IID_ID3D11DeviceContext4"},
+        {&IID_ID3D11Asynchronous, "IID_ID3D11Asynchronous"},
+        {&IID_ID3D11Query, "IID_ID3D11Query"},
+        {&IID_ID3D11Fence, "IID_ID3D11Fence"},
         {&IID_ID3D11Resource, "IID_ID3D11Resource"},
         {&IID_ID3D11Texture2D, "IID_ID3D11Texture2D"},
         {&IID_ID3D11View, "IID_ID3D11View"},
@@ -505,7 +517,7 @@ void removeDevice(const void* device, HRESULT reason)
 {
     Object* found = find(device);
     if (found && found->type == Type::Device)
-        static_cast<Device*>(found)->removedReason = reason;
+        static_cast<Device*>(found)->remove(reason);
 }
 
 void destroyWindow(HWND window)

@@ -2,6 +2,7 @@ package qev.tolvek.Kestrane.util;
 
 import java.nio.file.Path;
 import java.util.concurrent.locks.ReentrantLock;
+import java.util.function.BooleanSupplier;
 import java.util.function.LongFunction;
 import java.util.function.LongUnaryOperator;
 
@@ -28,13 +29,19 @@ import java.util.function.LongUnaryOperator;
  *     not used on this path.</li>
  *   <li><b>A second Direct3D 11 device:</b>
  *     {@code ID3D11Device::OpenSharedResource(sharedTextureHandle(), ...)} on
- *     a device of the same adapter. No keyed mutex orders the two devices'
- *     work, and a {@code Flush} only submits it: after rendering, flush and
- *     wait until that device's work has run (an event query) before
- *     {@code present()}, and wait the same way on the lent device after
- *     {@code present()} before the next frame's writes; open the new handle
- *     after every {@code resize()}. A Vulkan host imports the same handle as
- *     {@code VK_EXTERNAL_MEMORY_HANDLE_TYPE_D3D11_TEXTURE_KMT_BIT}.</li>
+ *     a device of the same adapter; open the new handle after every
+ *     {@code resize()}. A Vulkan host imports the same handle as
+ *     {@code VK_EXTERNAL_MEMORY_HANDLE_TYPE_D3D11_TEXTURE_KMT_BIT}. No keyed
+ *     mutex orders the two devices' work, and a {@code Flush} does not
+ *     either: it only submits the work, which may still run while the
+ *     library's draw reads the texture. The host's writes must have completed,
+ *     or be ordered on the GPU, before the draw, and the draw before the
+ *     host's next write: with the {@linkplain #sharedFence() shared fences}
+ *     and {@link #presentAfter(long)} where the system offers them (no CPU
+ *     wait), otherwise with an event query on each side that the CPU waits
+ *     for ({@code End}, {@code Flush}, then {@code GetData} with flags 0
+ *     until it gives {@code S_OK}): on the host's device before
+ *     {@code present()}, on the lent device after it.</li>
  *   <li><b>Direct3D 11 on the lent device:</b> render into
  *     {@code interopTexture()} on {@code device()}'s immediate context, on the
  *     thread that calls {@code present()} or under the same lock, and set up
@@ -92,7 +99,9 @@ import java.util.function.LongUnaryOperator;
  * host renders by {@code colorSpace()}, not by {@code display()}: it reads it
  * after every creation, resize and refresh, and writes sRGB, scRGB or HDR10
  * values as it says; {@code display()} gives the luminances to tone-map for.
- * They are read from and set on the lent
+ * There, too, a host on a second device or on Vulkan orders its work against
+ * the library's on the GPU with two shared fences ({@link #sharedFence()},
+ * {@link #presentAfter(long)}). They are read from and set on the lent
  * device with {@code java.lang.foreign}, which needs native access as the
  * library itself does; on an older JVM they throw
  * {@link UnsupportedOperationException}. The queries ({@code adapterLuid()},
@@ -101,7 +110,8 @@ import java.util.function.LongUnaryOperator;
  * adapters, their outputs and the display configuration, never the
  * immediate context;
  * {@code refreshColorSpace()} is a resize, and belongs on the render thread
- * as {@code resize} does.
+ * as {@code resize} does; {@code sharedFence()} and {@code presentAfter(long)}
+ * queue work on the immediate context, and belong there too.
  *
  * <p>Every method, the queries included, takes the surface's lock, and so
  * waits for a {@code present()} or {@code resize()} running on another
@@ -179,6 +189,9 @@ public final class FerrowinSurface implements AutoCloseable {
     private int askedHeight;
     // The factory display() made after a display change, until close().
     private final KeptFactory keptFactory = new KeptFactory();
+    // Made on the first sharedFence() or presentAfter(), kept until close().
+    private SharedFence sharedFence;
+    private boolean presented;
 
     /**
      * Creates the context for a window.
@@ -243,8 +256,9 @@ public final class FerrowinSurface implements AutoCloseable {
     /**
      * Draws the interop texture onto the window and presents it. An OpenGL
      * host has the texture unlocked ({@code wglDXUnlockObjectsNV}) by now; a
-     * host on a second Direct3D 11 device or on Vulkan has waited until its
-     * writes into the texture have run on the GPU.
+     * host on a second Direct3D 11 device or on Vulkan has its writes
+     * completed (an event query it waited for), or calls
+     * {@link #presentAfter(long)} instead, which orders them on the GPU.
      *
      * <p>A removed device (driver update, GPU reset, adapter gone) fails
      * every later {@code present()} and {@link #resize} of the surface. After
@@ -257,7 +271,21 @@ public final class FerrowinSurface implements AutoCloseable {
      * @throws IllegalStateException if the surface is closed
      */
     public boolean present() {
-        return call(open -> Ferrowin.nPresent(open) ? 1 : 0) != 0;
+        return call(open -> (presented = Ferrowin.nPresent(open)) ? 1 : 0) != 0;
+    }
+
+    /**
+     * Whether the latest {@link #present()} or {@link #presentAfter(long)}
+     * presented its frame. After a {@code presentAfter} that did not, ask
+     * {@link #deviceRemovedReason()}: on a removed device close the surface,
+     * signal neither fence again, and do not wait for the value it returned.
+     *
+     * @return {@code true} when the latest present succeeded; {@code false}
+     *     before the first
+     * @throws IllegalStateException if the surface is closed
+     */
+    public boolean presented() {
+        return call(open -> presented ? 1 : 0) != 0;
     }
 
     /**
@@ -507,8 +535,8 @@ public final class FerrowinSurface implements AutoCloseable {
     /**
      * Whether {@link #adapterLuid()}, {@link #deviceRemovedReason()},
      * {@link #colorSpace()}, {@link #display()}, {@link #refreshColorSpace()},
-     * {@link #setMaximumFrameLatency(int)} and {@link #maximumFrameLatency()}
-     * work in this JVM:
+     * {@link #setMaximumFrameLatency(int)}, {@link #maximumFrameLatency()},
+     * {@link #sharedFence()} and {@link #presentAfter(long)} work in this JVM:
      * they need JDK 22 or later, where {@code java.lang.foreign} is final, and
      * the jar's part for it ({@code META-INF/versions/22}). Where this is
      * {@code false}, each of them throws
@@ -654,6 +682,108 @@ public final class FerrowinSurface implements AutoCloseable {
     }
 
     /**
+     * The surface's two shared fences, made on the first call on the lent
+     * device and kept across resizes until {@link #close()}, or why the
+     * system offers none. The host's fence only the host signals, the
+     * library's only the library; each comes with an NT handle that a second
+     * Direct3D 11 device opens with {@code ID3D11Device5::OpenSharedFence}
+     * and Vulkan imports into a timeline semaphore
+     * ({@code VK_EXTERNAL_SEMAPHORE_HANDLE_TYPE_D3D11_FENCE_BIT}, a permanent
+     * import with flags 0 and no name). The surface closes both handles with
+     * {@code CloseHandle} and releases both fences at {@code close()}; an
+     * importer never closes them.
+     *
+     * <p>They are offered only where {@code ID3D11Device5::CreateFence} with
+     * {@code D3D11_FENCE_FLAG_SHARED}, {@code ID3D11Fence::CreateSharedHandle},
+     * {@code ID3D11DeviceContext4::Wait} and {@code Signal} all succeed: an
+     * {@code ID3D11Device5} alone proves nothing, since WDDM 1.x drivers
+     * refuse {@code CreateFence} and some implementations answer
+     * {@code E_NOTIMPL} to {@code Wait}. Otherwise
+     * {@link SharedFence#status()} and {@link SharedFence#reason()} say which
+     * step failed, and the host takes the recipe of CPU waits with event
+     * queries, on every later call too.
+     *
+     * <p>It queues a wait and a signal on the immediate context the first
+     * time: call it on the render thread, as {@link #present()}.
+     *
+     * @return the fences, or why there are none
+     * @throws UnsupportedOperationException before JDK 22
+     *     ({@link #isHostInfoAvailable()})
+     * @throws IllegalStateException if the surface is closed
+     */
+    public SharedFence sharedFence() {
+        HostInfo.requireAvailable("sharedFence()");
+        return query(this::sharedFenceOf);
+    }
+
+    /**
+     * Presents once the host's fence has reached {@code hostValue}, ordered on
+     * the GPU and without a CPU wait: it queues
+     * {@code Wait(hostFence, hostValue)} on the lent device's immediate
+     * context, draws and presents as {@link #present()} does, then, whatever
+     * the present gave, queues {@code Signal(libraryFence, n)} with a new
+     * value {@code n}, greater than every earlier one, and flushes the
+     * context, since a signal left in the context's command buffer never
+     * reaches the GPU and a wait for it would never end. It returns
+     * {@code n}.
+     *
+     * <p>The recipe, with the fences of {@link #sharedFence()} opened or
+     * imported once on the host's device:
+     *
+     * <ol>
+     *   <li>Before writing into the interop texture, the host's queue waits
+     *     for the library's fence to reach the {@code n} of the previous
+     *     frame (a second Direct3D 11 device: {@code Wait} on its immediate
+     *     context; Vulkan: a submit's wait on the timeline semaphore); on the
+     *     first frame there is none.</li>
+     *   <li>It renders, then signals its own fence with a value greater than
+     *     the last one, and submits and flushes that signal before this call
+     *     (a second device: render, {@code Signal}, {@code Flush}; Vulkan: the
+     *     submit that signals).</li>
+     *   <li>{@code n = surface.presentAfter(value)}.</li>
+     * </ol>
+     *
+     * <p>A value the host never signals, or signals without flushing, stalls
+     * the lent device's queue: the frame is never shown, and {@code Present}
+     * blocks once the frame-latency limit is reached. A value that is not
+     * greater than the previous one is refused before anything is queued.
+     *
+     * <p>A removed device signals every fence to {@code UINT64_MAX}, so every
+     * wait passes and a passed wait no longer means that the draw finished.
+     * After a frame that was not {@linkplain #presented() presented}, ask
+     * {@link #deviceRemovedReason()}; on a removed device signal neither fence
+     * again and close the surface. After the host's own device is lost, close
+     * the surface rather than present after a value it cannot signal.
+     *
+     * <p>It touches the immediate context: call it on the render thread, as
+     * {@code present()}.
+     *
+     * @param hostValue the value of the host's fence that the draw waits
+     *     for, greater than the one of the previous call (the fence starts at
+     *     0); compared as an unsigned 64-bit value
+     * @return the value of the library's fence that the host waits for
+     *     before its next write into the texture
+     * @throws IllegalArgumentException if {@code hostValue} is not greater
+     *     than the previous one
+     * @throws UnsupportedOperationException before JDK 22
+     *     ({@link #isHostInfoAvailable()})
+     * @throws IllegalStateException if the surface is closed, or the system
+     *     offers no shared fences ({@link SharedFence#reason()} is the message)
+     */
+    public long presentAfter(long hostValue) {
+        HostInfo.requireAvailable("presentAfter()");
+        return call(open -> {
+            SharedFence fences = sharedFenceOf(open);
+            if (!fences.isOffered()) {
+                throw new IllegalStateException("FerrowinSurface.presentAfter(): no shared fences: " + fences.reason());
+            }
+            presented = false;
+            BooleanSupplier draw = () -> presented = Ferrowin.nPresent(open);
+            return HostInfo.presentAfter(fences, hostValue, draw);
+        });
+    }
+
+    /**
      * Sets how many frames the system lets the surface's device queue ahead
      * of the display ({@code IDXGIDevice1::SetMaximumFrameLatency} on the lent
      * device). Windows' default is {@value #DEFAULT_FRAME_LATENCY}: a render
@@ -737,6 +867,11 @@ public final class FerrowinSurface implements AutoCloseable {
             // forgotten it and is never reported while it closes.
             handle = 0;
             HostInfo.releaseFactory(keptFactory);
+            SharedFence fences = sharedFence;
+            sharedFence = null;
+            if (fences != null) {
+                HostInfo.releaseFences(fences);
+            }
             Ferrowin.nDestroy(closing);
         } finally {
             lock.unlock();
@@ -756,6 +891,13 @@ public final class FerrowinSurface implements AutoCloseable {
         this.askedWidth = width;
         this.askedHeight = height;
         return resized;
+    }
+
+    private SharedFence sharedFenceOf(long open) {
+        if (sharedFence == null) {
+            sharedFence = HostInfo.sharedFence(Ferrowin.nGetDevice(open));
+        }
+        return sharedFence;
     }
 
     private <T> T query(LongFunction<T> onOpenHandle) {

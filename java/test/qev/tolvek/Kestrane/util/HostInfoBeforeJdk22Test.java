@@ -33,6 +33,10 @@ class HostInfoBeforeJdk22Test extends SimulatedPlatformTest {
             return FerrowinSurface::display;
         case "colorSpace":
             return FerrowinSurface::colorSpace;
+        case "sharedFence":
+            return FerrowinSurface::sharedFence;
+        case "presentAfter":
+            return surface -> surface.presentAfter(1);
         case "setMaximumFrameLatency":
             return surface -> {
                 surface.setMaximumFrameLatency(1);
@@ -47,7 +51,7 @@ class HostInfoBeforeJdk22Test extends SimulatedPlatformTest {
 
     @ParameterizedTest(name = "{0}()")
     @ValueSource(strings = {"adapterLuid", "deviceRemovedReason", "display", "colorSpace", "refreshColorSpace",
-            "setMaximumFrameLatency", "maximumFrameLatency"})
+            "setMaximumFrameLatency", "maximumFrameLatency", "sharedFence", "presentAfter"})
     void eachCallNamesTheJdkItNeeds(String method) throws SurfaceCreationException {
         assertFalse(FerrowinSurface.isHostInfoAvailable());
         FerrowinSurface surface = new FerrowinSurface(WINDOW, 320, 240, B8G8R8A8_UNORM, false);

@@ -129,4 +129,32 @@ public final class SimulatedPlatform {
 
     /** The colour space of the swap chain that holds the window (a DXGI_COLOR_SPACE_TYPE), -1 for none. */
     public static native int windowColorSpace(long window);
+
+    /**
+     * What the platform resolved itself or found unordered, one line each:
+     * read/write binding hazards, and a shared texture's accesses by two
+     * devices that nothing orders on the GPU.
+     */
+    public static native String[] hazards();
+
+    /** Every interface answered, with fences, as on Windows 10 1703 and later with a WDDM 2 driver. */
+    public static final int FENCES_SUPPORTED = 0;
+    /** No ID3D11Device5 and no ID3D11DeviceContext4, as before Windows 10 1703. */
+    public static final int FENCES_NO_DEVICE5 = 1;
+    /** CreateFence refused (DXGI_ERROR_UNSUPPORTED), as by a WDDM 1.x driver. */
+    public static final int FENCES_NONE = 2;
+    /** Fences without GPU waits: Wait answers E_NOTIMPL. */
+    public static final int FENCES_NO_WAIT = 3;
+
+    /** One of the {@code FENCES_} systems. */
+    public static native void setFenceSystem(int system);
+
+    /** The NT handles open in the process: shared fences' and events'. */
+    public static native long openHandles();
+
+    /** A fence's completed value as the GPU has it, without a call (no CPU wait is seen). */
+    public static native long fenceValue(long fence);
+
+    /** Commands recorded on a device's immediate context and not yet flushed to its GPU queue. */
+    public static native long unflushedCommands(long device);
 }
