@@ -11,6 +11,7 @@
 #define WINAPI
 
 typedef uint8_t BYTE;
+typedef uint8_t UINT8;
 typedef int32_t BOOL;
 typedef int32_t INT;
 typedef int64_t LONGLONG;
@@ -113,6 +114,26 @@ PLATFORM_API HANDLE WINAPI RemovePropW(HWND window, LPCWSTR name);
 #define MONITOR_DEFAULTTONEAREST 0x00000002U
 
 PLATFORM_API HMONITOR WINAPI MonitorFromWindow(HWND window, DWORD flags);
+
+// kernel32: the NT handles of shared fences and the events a fence sets;
+// every handle a call opens is closed with CloseHandle.
+struct SECURITY_ATTRIBUTES {
+    DWORD nLength;
+    LPVOID lpSecurityDescriptor;
+    BOOL bInheritHandle;
+};
+
+#define GENERIC_ALL 0x10000000UL
+#define INFINITE 0xFFFFFFFFUL
+#define WAIT_OBJECT_0 0x00000000UL
+#define WAIT_TIMEOUT 0x00000102UL
+#define WAIT_FAILED 0xFFFFFFFFUL
+
+PLATFORM_API BOOL WINAPI CloseHandle(HANDLE handle);
+PLATFORM_API HANDLE WINAPI CreateEventW(const SECURITY_ATTRIBUTES* attributes, BOOL manualReset, BOOL initialState,
+                                        LPCWSTR name);
+PLATFORM_API BOOL WINAPI SetEvent(HANDLE event);
+PLATFORM_API DWORD WINAPI WaitForSingleObject(HANDLE handle, DWORD milliseconds);
 
 // The display configuration (wingdi.h, user32): the paths from the desktop's
 // sources to the monitors that show them, and what each end reports. Laid

@@ -160,6 +160,24 @@ SIM_API void leaveHostState(const void* immediateContext);
 // first, or while logging is off).
 SIM_API std::string drawState(const void* immediateContext);
 
+// Shared fences (ID3D11Device5, ID3D11Fence, ID3D11DeviceContext4). Every
+// device and immediate context answers them on a Windows 10 1703 or later
+// with a WDDM 2 driver; before it there is no ID3D11Device5 or
+// ID3D11DeviceContext4; a WDDM 1.x driver refuses CreateFence
+// (DXGI_ERROR_UNSUPPORTED); an implementation that lacks GPU waits answers
+// E_NOTIMPL to Wait.
+enum class FenceSystem { Supported, NoDevice5, NoFences, NoWait };
+SIM_API void setFenceSystem(FenceSystem system);
+// The NT handles open in the process (shared fences' and events'): each one
+// is the caller's to close with CloseHandle, so one left open is a leak.
+SIM_API size_t openHandles();
+// A fence's completed value as the GPU has it, without a call.
+SIM_API UINT64 fenceValue(const void* fence);
+// Commands recorded on a device's immediate context and not yet flushed to
+// its GPU queue, and commands in the queue that a wait holds back.
+SIM_API size_t unflushedCommands(const void* device);
+SIM_API size_t waitingCommands(const void* device);
+
 // The ledger: objects that still have references from outside the platform.
 SIM_API size_t liveObjects();
 SIM_API unsigned long outstandingReferences();
@@ -169,7 +187,12 @@ SIM_API std::vector<std::string> misuses();
 // Read/write hazards the runtime resolved itself, one line each, as the debug
 // layer warns of them: a resource bound for output has every input binding of
 // it forced to null, and an input binding of a resource bound for output is
-// forced to null.
+// forced to null. And the hazards between devices that share a texture: a
+// draw reading it on one device while the latest write of another is not
+// ordered before it on the GPU (no fence value waited for, no event query
+// seen complete by the CPU), a write while another device's read or write is
+// not ordered before it, and a present whose queue waits for a fence value
+// that nothing submitted reaches.
 SIM_API std::vector<std::string> hazards();
 
 // Inspection, never logged.
@@ -179,6 +202,8 @@ SIM_API bool describeTexture(const void* texture, D3D11_TEXTURE2D_DESC* desc);
 SIM_API bool describeSwapChain(const void* swapChain, DXGI_SWAP_CHAIN_DESC* desc);
 SIM_API bool describeSampler(const void* sampler, D3D11_SAMPLER_DESC* desc);
 SIM_API DXGI_COLOR_SPACE_TYPE currentColorSpace(const void* swapChain);
+// The colour space of the swap chain that holds the window, -1 for none.
+SIM_API int windowColorSpace(HWND window);
 // The private data a texture holds under `name`; false where it holds none.
 SIM_API bool privateData(const void* texture, REFGUID name, std::string* bytes);
 // Label of the render target bound in slot 0 of an immediate context, "" for none.

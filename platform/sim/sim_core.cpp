@@ -286,6 +286,18 @@ std::string describe(REFIID iid)
         {&IID_ID3D11DeviceChild, "IID_ID3D11DeviceChild"},
         {&IID_ID3D11Device, "IID_ID3D11Device"},
         {&IID_ID3D11DeviceContext, "IID_ID3D11DeviceContext"},
+        {&IID_ID3D11Device1, "IID_ID3D11Device1"},
+        {&IID_ID3D11Device2, "IID_ID3D11Device2"},
+        {&IID_ID3D11Device3, "IID_ID3D11Device3"},
+        {&IID_ID3D11Device4, "IID_ID3D11Device4"},
+        {&IID_ID3D11Device5, "IID_ID3D11Device5"},
+        {&IID_ID3D11DeviceContext1, "IID_ID3D11DeviceContext1"},
+        {&IID_ID3D11DeviceContext2, "IID_ID3D11DeviceContext2"},
+        {&IID_ID3D11DeviceContext3, "IID_ID3D11DeviceContext3"},
+        {&IID_ID3D11DeviceContext4, "IID_ID3D11DeviceContext4"},
+        {&IID_ID3D11Asynchronous, "IID_ID3D11Asynchronous"},
+        {&IID_ID3D11Query, "IID_ID3D11Query"},
+        {&IID_ID3D11Fence, "IID_ID3D11Fence"},
         {&IID_ID3D11Resource, "IID_ID3D11Resource"},
         {&IID_ID3D11Texture2D, "IID_ID3D11Texture2D"},
         {&IID_ID3D11View, "IID_ID3D11View"},
@@ -505,7 +517,7 @@ void removeDevice(const void* device, HRESULT reason)
 {
     Object* found = find(device);
     if (found && found->type == Type::Device)
-        static_cast<Device*>(found)->removedReason = reason;
+        static_cast<Device*>(found)->remove(reason);
 }
 
 void destroyWindow(HWND window)
@@ -593,6 +605,12 @@ DXGI_COLOR_SPACE_TYPE currentColorSpace(const void* swapChain)
     Object* found = find(swapChain);
     return found && found->type == Type::SwapChain ? static_cast<SwapChain*>(found)->colorSpace
                                                    : DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P709;
+}
+
+int windowColorSpace(HWND window)
+{
+    auto owner = state().windowOwners.find(window);
+    return owner == state().windowOwners.end() ? -1 : static_cast<int>(static_cast<SwapChain*>(owner->second)->colorSpace);
 }
 
 bool privateData(const void* texture, REFGUID name, std::string* bytes)

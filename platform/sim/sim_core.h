@@ -2,7 +2,9 @@
 // its reference counts, the registry of interface pointers and the call log.
 #pragma once
 
+#include <deque>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,7 +15,51 @@ namespace sim {
 
 enum class Type { Device, Context, Adapter, Factory, SwapChain, Texture, ShaderResourceView, RenderTargetView,
                   VertexShader, PixelShader, Blob, SamplerState, HullShader, DomainShader, GeometryShader, Buffer,
-                  RasterizerState, BlendState, DepthStencilState, Predicate, Output };
+                  RasterizerState, BlendState, DepthStencilState, Predicate, Output, Fence, Query };
+
+// Which GPU work is ordered before which: for every queue (an immediate
+// context, by its serial) how much of its work, counted in commands run, a
+// point of the GPU's or the CPU's timeline is known to follow.
+struct Clock {
+    std::map<int, unsigned long> ticks;
+    void join(const Clock& other);
+    bool covers(int queue, unsigned long tick) const;
+};
+
+// The fence both devices reach through their Fence objects.
+struct FenceState {
+    int serial; // the serial of the Fence object CreateFence made
+    UINT flags;
+    UINT64 completed;
+    UINT64 lastSignalled; // the value of the latest signal, ran or not
+    bool anySignal = false;
+    // The signals that have run, with what each is ordered after; a wait
+    // for a value follows the first that reached it.
+    std::deque<std::pair<UINT64, Clock>> signals;
+    std::vector<std::pair<UINT64, HANDLE>> events;
+    int writer = 0; // the one queue that signals it
+};
+
+// The memory of a shareable texture, which every device that opens it reaches.
+struct SharedMemory {
+    std::string label;
+    bool opened = false; // by another device, from when on its accesses are followed
+    bool written = false;
+    int writer = 0; // queue of the latest write
+    unsigned long writeTick = 0;
+    std::string writeWhat;
+    std::map<int, std::pair<unsigned long, std::string>> readers; // latest read of each queue since the write
+};
+
+// A kernel object behind an NT handle: a shared fence's or an event.
+struct KernelObject {
+    std::shared_ptr<FenceState> fence;
+    bool event = false;
+    bool manualReset = false;
+    bool signalled = false;
+    Clock setAt;
+    std::u16string name;
+};
 
 // Every platform object has two counts. `refs` is the public COM count the
 // caller sees; `holds` are references the platform keeps for itself (a view on
@@ -111,9 +157,19 @@ struct State {
     std::vector<std::string> hazards;
     int nextSerial = 1;
     uintptr_t nextSharedHandle = 0x40000000;
+    FenceSystem fenceSystem = FenceSystem::Supported;
+    // The NT handles open in the process and what each one is; the
+    // platform's names of shared objects.
+    std::map<HANDLE, KernelObject> handles;
+    std::set<std::u16string> sharedNames;
+    uintptr_t nextNtHandle = 0x2000;
+    // What the host's CPU knows to have completed on the GPU.
+    Clock cpu;
 };
 
 State& state();
+// Runs what the queues can run, until every queue is empty or waits.
+void runQueues();
 DisplaySnapshot displayNow();
 bool hdrOnNow(HMONITOR monitor);
 void defaultSettings(State& s);

@@ -52,8 +52,11 @@ Device::Device(Adapter* adapter, D3D_FEATURE_LEVEL featureLevel)
 
 void* Device::interfaceFor(REFIID iid)
 {
-    if (iid == IID_IUnknown || iid == IID_ID3D11Device)
+    if (iid == IID_IUnknown || iid == IID_ID3D11Device || iid == IID_ID3D11Device1 || iid == IID_ID3D11Device2 ||
+        iid == IID_ID3D11Device3 || iid == IID_ID3D11Device4)
         return static_cast<ID3D11Device*>(this);
+    if (iid == IID_ID3D11Device5 && state().fenceSystem != FenceSystem::NoDevice5)
+        return static_cast<ID3D11Device5*>(this);
     if (iid == IID_IDXGIDevice || iid == IID_IDXGIDevice1 || iid == IID_IDXGIObject)
         return static_cast<IDXGIDevice1*>(this);
     return nullptr;
@@ -92,6 +95,8 @@ HRESULT Device::CreateTexture2D(const D3D11_TEXTURE2D_DESC* desc, const D3D11_SU
     if (desc->MiscFlags & shareFlags) {
         state().nextSharedHandle += 4;
         created->sharedHandle = reinterpret_cast<HANDLE>(state().nextSharedHandle);
+        created->memory = std::make_shared<SharedMemory>();
+        created->memory->label = created->label();
     }
     *texture = created;
     return call.succeed();
@@ -199,7 +204,7 @@ HRESULT Device::refusal(const CallScope& call, bool presentation)
     if (!call.failed())
         return S_OK;
     if (isRemoval(call.injected()))
-        removedReason = call.injected();
+        remove(call.injected());
     return call.injected();
 }
 
@@ -281,10 +286,14 @@ Context::Context(Device* device) : Object(Type::Context, "DeviceContext"), devic
 
 void* Context::interfaceFor(REFIID iid)
 {
-    return iid == IID_IUnknown || iid == IID_ID3D11DeviceChild || iid == IID_ID3D11DeviceContext
-               ? static_cast<ID3D11DeviceContext*>(this)
-               : nullptr;
+    if (iid == IID_IUnknown || iid == IID_ID3D11DeviceChild || iid == IID_ID3D11DeviceContext ||
+        iid == IID_ID3D11DeviceContext1 || iid == IID_ID3D11DeviceContext2 || iid == IID_ID3D11DeviceContext3)
+        return static_cast<ID3D11DeviceContext*>(this);
+    if (iid == IID_ID3D11DeviceContext4 && state().fenceSystem != FenceSystem::NoDevice5)
+        return static_cast<ID3D11DeviceContext4*>(this);
+    return nullptr;
 }
+
 
 void Context::bind(Object*& slot, Object* object)
 {
@@ -331,6 +340,7 @@ std::string Context::pipelineText() const
 
 void Context::detach()
 {
+    discardQueue();
     unbindAll();
     if (device)
         device->context = nullptr;
@@ -395,6 +405,7 @@ void Context::Draw(UINT vertexCount, UINT startVertex)
     ++draws;
     if (state().logging)
         lastDraw = pipelineText();
+    recordDrawAccesses();
 }
 
 void Context::IASetInputLayout(ID3D11InputLayout* layout)
@@ -519,6 +530,7 @@ void Context::ClearState()
 void Context::Flush()
 {
     CallScope call("ID3D11DeviceContext::Flush", this, [&] { return std::string(); }, false);
+    submit();
     if (!state().pendingSwapChains.empty())
         destroyPendingSwapChains(this);
 }

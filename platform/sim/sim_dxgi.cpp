@@ -340,6 +340,7 @@ HRESULT SwapChain::Present(UINT syncInterval, UINT flags)
         return call.done(refused);
     if (syncInterval > 4)
         return call.done(DXGI_ERROR_INVALID_CALL);
+    submitForPresent(device, this);
     // A system that does not report tearing support refuses tearing
     // presents, though it took the swap chain's flag.
     if ((flags & DXGI_PRESENT_ALLOW_TEARING) &&

@@ -13,8 +13,10 @@ struct Adapter;
 struct Factory;
 struct Context;
 struct Texture;
+struct FenceState;
+struct SharedMemory;
 
-struct Device final : ID3D11Device, IDXGIDevice1, Object {
+struct Device final : ID3D11Device5, IDXGIDevice1, Object {
     static constexpr Type kType = Type::Device;
     Device(Adapter* adapter, D3D_FEATURE_LEVEL featureLevel);
     SIM_IUNKNOWN("ID3D11Device::QueryInterface")
@@ -36,17 +38,26 @@ struct Device final : ID3D11Device, IDXGIDevice1, Object {
     HRESULT STDMETHODCALLTYPE GetDeviceRemovedReason() override;
     HRESULT STDMETHODCALLTYPE GetParent(REFIID iid, void** parent) override;
     HRESULT STDMETHODCALLTYPE GetAdapter(IDXGIAdapter** adapter) override;
+    void STDMETHODCALLTYPE GetImmediateContext(ID3D11DeviceContext** context) override;
+    HRESULT STDMETHODCALLTYPE CreateQuery(const D3D11_QUERY_DESC* desc, ID3D11Query** query) override;
+    HRESULT STDMETHODCALLTYPE OpenSharedResource(HANDLE resource, REFIID iid, void** opened) override;
+    HRESULT STDMETHODCALLTYPE CreateFence(UINT64 initialValue, D3D11_FENCE_FLAG flags, REFIID iid,
+                                          void** fence) override;
+    HRESULT STDMETHODCALLTYPE OpenSharedFence(HANDLE handle, REFIID iid, void** fence) override;
     HRESULT STDMETHODCALLTYPE SetMaximumFrameLatency(UINT maxLatency) override;
     HRESULT STDMETHODCALLTYPE GetMaximumFrameLatency(UINT* maxLatency) override;
     SIM_UNMODELLED_PRIVATE_DATA
     SIM_UNMODELLED_DXGI_DEVICE
     SIM_UNMODELLED_D3D11_DEVICE
+    SIM_UNMODELLED_D3D11_DEVICE5
 
     // What a call of this device returns instead of doing its work: the
     // removal's code once the device is removed, else an injected failure,
     // which removes the device when it is a removal's code. S_OK otherwise.
     // Presentation calls report a reset as such.
     HRESULT refusal(const CallScope& call, bool presentation = false);
+    // Removes the device for good: its fences complete at UINT64_MAX.
+    void remove(HRESULT reason);
 
     Adapter* adapter;
     Context* context = nullptr;
@@ -56,7 +67,20 @@ struct Device final : ID3D11Device, IDXGIDevice1, Object {
     UINT maximumFrameLatency = 3;
 };
 
-struct Context final : ID3D11DeviceContext, Object {
+// A command that reaches the GPU in its queue's order once the context is
+// flushed: a fence's signal or wait, an event query's end, or a draw's or
+// clear's access to a texture that another device can open.
+struct Command {
+    enum Kind { Signal, Wait, QueryEnd, Read, Write } kind;
+    std::shared_ptr<FenceState> fence;
+    UINT64 value = 0;
+    Object* query = nullptr; // held until the command has run
+    std::shared_ptr<SharedMemory> memory;
+    std::string what;
+    Clock issuedAfter; // what the CPU knew had completed when it issued the command
+};
+
+struct Context final : ID3D11DeviceContext4, Object {
     static constexpr Type kType = Type::Context;
     explicit Context(Device* device);
     SIM_IUNKNOWN("ID3D11DeviceContext::QueryInterface")
@@ -91,6 +115,21 @@ struct Context final : ID3D11DeviceContext, Object {
                                            UINT sampleMask) override;
     void STDMETHODCALLTYPE OMSetDepthStencilState(ID3D11DepthStencilState* state, UINT stencilRef) override;
     void STDMETHODCALLTYPE SetPredication(ID3D11Predicate* predicate, BOOL predicateValue) override;
+    void STDMETHODCALLTYPE Begin(ID3D11Asynchronous* async) override;
+    void STDMETHODCALLTYPE End(ID3D11Asynchronous* async) override;
+    HRESULT STDMETHODCALLTYPE GetData(ID3D11Asynchronous* async, void* data, UINT dataSize, UINT flags) override;
+    void STDMETHODCALLTYPE ClearRenderTargetView(ID3D11RenderTargetView* view, const FLOAT color[4]) override;
+    HRESULT STDMETHODCALLTYPE Signal(ID3D11Fence* fence, UINT64 value) override;
+    HRESULT STDMETHODCALLTYPE Wait(ID3D11Fence* fence, UINT64 value) override;
+    SIM_UNMODELLED_D3D11_CONTEXT
+
+    // The GPU's queue: what was recorded goes to the queue at a flush (a
+    // present flushes too), and runs in order at once, up to a wait whose
+    // fence has not reached its value.
+    void record(Command command);
+    void recordDrawAccesses();
+    void submit();
+    void discardQueue();
 
     // A binding holds what it binds, as the real runtime keeps bound objects alive.
     void bind(Object*& slot, Object* object);
@@ -120,6 +159,9 @@ struct Context final : ID3D11DeviceContext, Object {
     D3D11_PRIMITIVE_TOPOLOGY topology = D3D_PRIMITIVE_TOPOLOGY_UNDEFINED;
     unsigned long draws = 0;
     std::string lastDraw;
+    std::vector<Command> recorded;
+    std::deque<Command> queued;
+    Clock executed; // what this queue's GPU work is ordered after, its own included
 };
 
 struct Factory final : IDXGIFactory5, Object {
@@ -242,6 +284,9 @@ struct Texture final : ID3D11Texture2D, IDXGIResource, Object {
 
     D3D11_TEXTURE2D_DESC desc;
     HANDLE sharedHandle = nullptr;
+    // The memory another device's OpenSharedResource reaches as well; only
+    // textures created shareable have it.
+    std::shared_ptr<SharedMemory> memory;
     std::map<std::string, std::string> privateData; // by the GUID's 16 bytes
 };
 
@@ -349,6 +394,46 @@ struct SamplerState final : ID3D11SamplerState, Object {
     D3D11_SAMPLER_DESC desc;
 };
 
+// A fence as one device sees it: the one CreateFence made, or one that
+// OpenSharedFence opened on another device. Both share the fence itself.
+struct Fence final : ID3D11Fence, Object {
+    static constexpr Type kType = Type::Fence;
+    Fence(Device* device, std::shared_ptr<FenceState> fence);
+    SIM_IUNKNOWN("ID3D11Fence::QueryInterface")
+    void* interfaceFor(REFIID iid) override;
+    void detach() override;
+
+    HRESULT STDMETHODCALLTYPE CreateSharedHandle(const SECURITY_ATTRIBUTES* attributes, DWORD access, LPCWSTR name,
+                                                 HANDLE* handle) override;
+    UINT64 STDMETHODCALLTYPE GetCompletedValue() override;
+    HRESULT STDMETHODCALLTYPE SetEventOnCompletion(UINT64 value, HANDLE event) override;
+    SIM_UNMODELLED_CHILD_INLINE
+
+    Device* device;
+    std::shared_ptr<FenceState> fence;
+};
+
+// An event query: complete once the work before its End has run on the GPU.
+struct Query final : ID3D11Query, Object {
+    static constexpr Type kType = Type::Query;
+    Query(Device* device, const D3D11_QUERY_DESC& desc);
+    SIM_IUNKNOWN("ID3D11Query::QueryInterface")
+    void* interfaceFor(REFIID iid) override;
+    void detach() override;
+
+    UINT STDMETHODCALLTYPE GetDataSize() override;
+    void STDMETHODCALLTYPE GetDesc(D3D11_QUERY_DESC* desc) override;
+    SIM_UNMODELLED_CHILD_INLINE
+
+    Device* device;
+    D3D11_QUERY_DESC desc;
+    // Ends issued and not yet run; the query is complete when none is left
+    // and one has run.
+    unsigned long endsPending = 0;
+    bool ended = false;
+    Clock completedAt;
+};
+
 struct Blob final : ID3D10Blob, Object {
     static constexpr Type kType = Type::Blob;
     Blob(const char* kind, const std::string& bytes);
@@ -361,6 +446,9 @@ struct Blob final : ID3D10Blob, Object {
     std::string bytes;
 };
 
+// A present flushes the device's context; a queue that still waits then
+// waits for a signal that was never submitted.
+void submitForPresent(Device* device, const Object* swapChain);
 bool isFlipModelFormat(UINT format);
 std::pair<UINT, UINT> windowClientSize(HWND window);
 HMONITOR windowMonitor(HWND window);

@@ -21,8 +21,8 @@ using wine_stand_ins::hresultText;
 
 namespace {
 
-// The wrapper's slots (java/src-jdk22/.../HostInfo.java), each checked
-// against the installed headers' layout below.
+// The wrapper's slots (java/src-jdk22/.../*.java), each checked against the
+// installed headers' layout below.
 struct WrapperSlot {
     const char* method;
     size_t wrapper;
@@ -41,6 +41,13 @@ const size_t kWrapperAdapterGetDesc = 8;
 const size_t kWrapperAdapterGetDesc1 = 10;
 const size_t kWrapperOutputGetDesc = 7;
 const size_t kWrapperOutputGetDesc1 = 27;
+// The shared fences (Fences.java).
+const size_t kWrapperGetImmediateContext = 40;
+const size_t kWrapperCreateFence = 68;
+const size_t kWrapperFlush = 111;
+const size_t kWrapperSignal = 147;
+const size_t kWrapperWait = 148;
+const size_t kWrapperFenceCreateSharedHandle = 7;
 
 template <typename Result, typename... Args>
 Result callSlot(void* object, size_t slot, Args... args)
@@ -95,6 +102,12 @@ bool slotsAreTheHeaders()
         {"IDXGIAdapter1::GetDesc1", kWrapperAdapterGetDesc1, kAdapterGetDesc1Slot},
         {"IDXGIOutput::GetDesc", kWrapperOutputGetDesc, kOutputGetDescSlot},
         {"IDXGIOutput6::GetDesc1", kWrapperOutputGetDesc1, kOutputGetDesc1Slot},
+        {"ID3D11Device::GetImmediateContext", kWrapperGetImmediateContext, kGetImmediateContextSlot},
+        {"ID3D11Device5::CreateFence", kWrapperCreateFence, kCreateFenceSlot},
+        {"ID3D11DeviceContext::Flush", kWrapperFlush, kFlushSlot},
+        {"ID3D11DeviceContext4::Signal", kWrapperSignal, kSignalSlot},
+        {"ID3D11DeviceContext4::Wait", kWrapperWait, kWaitSlot},
+        {"ID3D11Fence::CreateSharedHandle", kWrapperFenceCreateSharedHandle, kFenceCreateSharedHandleSlot},
     };
     std::string wrong;
     for (const WrapperSlot& slot : slots) {

@@ -22,6 +22,7 @@ using CheckColorSpaceSupportMethod = HRESULT(STDMETHODCALLTYPE*)(IDXGISwapChain3
 using SetColorSpace1Method = HRESULT(STDMETHODCALLTYPE*)(IDXGISwapChain3*, DXGI_COLOR_SPACE_TYPE);
 using FlushMethod = void(STDMETHODCALLTYPE*)(ID3D11DeviceContext*);
 using PresentMethod = HRESULT(STDMETHODCALLTYPE*)(IDXGISwapChain*, UINT, UINT);
+using ResizeBuffersMethod = HRESULT(STDMETHODCALLTYPE*)(IDXGISwapChain*, UINT, UINT, UINT, DXGI_FORMAT, UINT);
 using MakeWindowAssociationMethod = HRESULT(STDMETHODCALLTYPE*)(IDXGIFactory*, HWND, UINT);
 
 CreateSwapChainMethod platformCreateSwapChain = nullptr;
@@ -30,6 +31,7 @@ SetColorSpace1Method platformSetColorSpace1 = nullptr;
 FlushMethod platformFlush = nullptr;
 PresentMethod platformPresent = nullptr;
 MakeWindowAssociationMethod platformMakeWindowAssociation = nullptr;
+ResizeBuffersMethod platformResizeBuffers = nullptr;
 
 using GetAdapterMethod = HRESULT(STDMETHODCALLTYPE*)(IDXGIDevice*, IDXGIAdapter**);
 using GetParentMethod = HRESULT(STDMETHODCALLTYPE*)(IDXGIObject*, REFIID, void**);
@@ -55,6 +57,7 @@ struct ChainFlags {
 std::vector<ChainFlags> chainFlags;
 std::vector<PresentCall> presentCalls;
 std::vector<FactoryCall> factoryCalls;
+std::vector<ResizeCall> resizeCalls;
 bool answeringColorSpaces = false;
 UINT colorSpaceAnswer = 0;
 bool answeringAsDisplay = false;
@@ -450,6 +453,17 @@ HRESULT STDMETHODCALLTYPE watchedPresent(IDXGISwapChain* self, UINT syncInterval
     return hr;
 }
 
+HRESULT STDMETHODCALLTYPE watchedResizeBuffers(IDXGISwapChain* self, UINT bufferCount, UINT width, UINT height,
+                                               DXGI_FORMAT format, UINT flags)
+{
+    const HRESULT hr = platformResizeBuffers(self, bufferCount, width, height, format, flags);
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    IUnknown* identity = identityOf(self);
+    if (contains(librarySwapChains, identity))
+        resizeCalls.push_back(ResizeCall{identity, bufferCount, format, hr});
+    return hr;
+}
+
 void STDMETHODCALLTYPE watchedFlush(ID3D11DeviceContext* self)
 {
     {
@@ -618,6 +632,14 @@ std::vector<PresentCall> takePresentCalls()
     return taken;
 }
 
+std::vector<ResizeCall> takeResizeCalls()
+{
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    std::vector<ResizeCall> taken;
+    taken.swap(resizeCalls);
+    return taken;
+}
+
 bool installSwapChainWatch(ID3D11Device* device, HWND window, std::string* whyNot)
 {
     if (platformCreateSwapChain)
@@ -671,7 +693,9 @@ bool installPresentWatch(ID3D11Device* device, HWND window, std::string* whyNot)
     if (!swapChain)
         return false;
     const bool watched =
-        replace(swapChain, kPresentSlot, reinterpret_cast<void*>(&watchedPresent), &platformPresent, whyNot);
+        replace(swapChain, kPresentSlot, reinterpret_cast<void*>(&watchedPresent), &platformPresent, whyNot) &&
+        replace(swapChain, kResizeBuffersSlot, reinterpret_cast<void*>(&watchedResizeBuffers),
+                &platformResizeBuffers, whyNot);
     swapChain->Release();
     // A released flip-model swap chain keeps its window until a Flush.
     ID3D11DeviceContext* immediate = nullptr;

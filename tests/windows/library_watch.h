@@ -103,6 +103,17 @@ struct PresentCall {
 };
 std::vector<PresentCall> takePresentCalls();
 
+// Every ResizeBuffers the library made to one of its swap chains since the
+// last call, oldest first, wherever the Present watch is installed: some
+// implementations' GetDesc1 does not follow its buffer count.
+struct ResizeCall {
+    IUnknown* swapChain; // identity
+    UINT bufferCount;
+    DXGI_FORMAT format;
+    HRESULT result;
+};
+std::vector<ResizeCall> takeResizeCalls();
+
 // The library's calls on a factory since the last call, oldest first: every
 // CreateSwapChain for a device it opened, and every MakeWindowAssociation.
 struct FactoryCall {

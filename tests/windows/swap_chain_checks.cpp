@@ -125,6 +125,21 @@ std::string associationMismatch(const std::vector<library_watch::FactoryCall>& c
     return std::string();
 }
 
+// One ResizeBuffers that keeps the swap chain's two buffers and format: 0
+// keeps each, as Microsoft's page says, and so does its own value.
+std::string resizeMismatch(const std::vector<library_watch::ResizeCall>& calls, const ContractCase& contract)
+{
+    if (calls.size() != 1)
+        return std::to_string(calls.size()) + " ResizeBuffers calls, expected 1";
+    const library_watch::ResizeCall& call = calls[0];
+    if (call.bufferCount != 0 && call.bufferCount != 2)
+        return "ResizeBuffers was given a buffer count of " + numberText(call.bufferCount) + ", not 0 or 2";
+    if (call.format != DXGI_FORMAT_UNKNOWN && call.format != contract.format)
+        return "ResizeBuffers was given format " + numberText(call.format) + ", not DXGI_FORMAT_UNKNOWN or " +
+               numberText(contract.format);
+    return std::string();
+}
+
 void checkContract(const ContractCase& contract)
 {
     const std::string name = std::string("the swap chain of a ") + formatCase(contract.format).name + " context" +
@@ -156,11 +171,17 @@ void checkContract(const ContractCase& contract)
           wrong);
 
     currentStep = name + ": nResize";
-    wrong = ferrowin.resize(context, 200, 150) ? descriptionMismatch(swapChain, window.hwnd(), contract, 200, 150)
+    library_watch::takeResizeCalls();
+    wrong = ferrowin.resize(context, 200, 150) ? resizeMismatch(library_watch::takeResizeCalls(), contract)
                                                : "nResize returned false";
+    if (wrong.empty())
+        wrong = descriptionMismatch(swapChain, window.hwnd(), contract, 200, 150);
     if (wrong.empty() && !library_watch::takeFactoryCalls().empty())
         wrong = "nResize called the factory";
-    check(wrong.empty(), name + ": after nResize(200 x 150) it is the same swap chain at 200 x 150", wrong);
+    check(wrong.empty(),
+          name + ": nResize(200 x 150) keeps the buffer count and format in ResizeBuffers, and GetDesc1 then gives "
+                 "the same swap chain at 200 x 150",
+          wrong);
     currentStep = name + ": nDestroy";
     checkDestroyLeavesNothing(context, opened, name + ": nDestroy releases everything");
 }

@@ -4,6 +4,7 @@
 #include <stddef.h>
 
 #include <d3d11.h>
+#include <d3d11_4.h>
 #include <dxgi1_6.h>
 
 #include "vtable_slots.h"
@@ -35,3 +36,8 @@ const size_t kReleaseViewSlot = offsetof(ID3D11RenderTargetViewVtbl, Release) / 
 const size_t kResizeBuffersSlot = offsetof(IDXGISwapChainVtbl, ResizeBuffers) / sizeof(void*);
 const size_t kSetColorSpace1Slot = offsetof(IDXGISwapChain3Vtbl, SetColorSpace1) / sizeof(void*);
 const size_t kSetPredicationSlot = offsetof(ID3D11DeviceContextVtbl, SetPredication) / sizeof(void*);
+const size_t kCreateFenceSlot = offsetof(ID3D11Device5Vtbl, CreateFence) / sizeof(void*);
+const size_t kFenceCreateSharedHandleSlot = offsetof(ID3D11FenceVtbl, CreateSharedHandle) / sizeof(void*);
+const size_t kGetImmediateContextSlot = offsetof(ID3D11DeviceVtbl, GetImmediateContext) / sizeof(void*);
+const size_t kSignalSlot = offsetof(ID3D11DeviceContext4Vtbl, Signal) / sizeof(void*);
+const size_t kWaitSlot = offsetof(ID3D11DeviceContext4Vtbl, Wait) / sizeof(void*);

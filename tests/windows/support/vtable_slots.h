@@ -34,6 +34,11 @@ extern const size_t kReleaseViewSlot;             /* ID3D11RenderTargetView::Rel
 extern const size_t kResizeBuffersSlot;           /* IDXGISwapChain::ResizeBuffers */
 extern const size_t kSetColorSpace1Slot;          /* IDXGISwapChain3::SetColorSpace1 */
 extern const size_t kSetPredicationSlot;          /* ID3D11DeviceContext::SetPredication */
+extern const size_t kCreateFenceSlot;             /* ID3D11Device5::CreateFence */
+extern const size_t kFenceCreateSharedHandleSlot; /* ID3D11Fence::CreateSharedHandle */
+extern const size_t kGetImmediateContextSlot;     /* ID3D11Device::GetImmediateContext */
+extern const size_t kSignalSlot;                  /* ID3D11DeviceContext4::Signal */
+extern const size_t kWaitSlot;                    /* ID3D11DeviceContext4::Wait */
 
 #ifdef __cplusplus
 }

@@ -2,6 +2,7 @@ package qev.tolvek.Kestrane.util;
 
 import java.nio.file.Path;
 import java.util.concurrent.locks.ReentrantLock;
+import java.util.function.BooleanSupplier;
 import java.util.function.LongFunction;
 import java.util.function.LongUnaryOperator;
 
@@ -28,13 +29,19 @@ import java.util.function.LongUnaryOperator;
  *     not used on this path.</li>
  *   <li><b>A second Direct3D 11 device:</b>
  *     {@code ID3D11Device::OpenSharedResource(sharedTextureHandle(), ...)} on
- *     a device of the same adapter. No keyed mutex orders the two devices'
- *     work, and a {@code Flush} only submits it: after rendering, flush and
- *     wait until that device's work has run (an event query) before
- *     {@code present()}, and wait the same way on the lent device after
- *     {@code present()} before the next frame's writes; open the new handle
- *     after every {@code resize()}. A Vulkan host imports the same handle as
- *     {@code VK_EXTERNAL_MEMORY_HANDLE_TYPE_D3D11_TEXTURE_KMT_BIT}.</li>
+ *     a device of the same adapter; open the new handle after every
+ *     {@code resize()}. A Vulkan host imports the same handle as
+ *     {@code VK_EXTERNAL_MEMORY_HANDLE_TYPE_D3D11_TEXTURE_KMT_BIT}. No keyed
+ *     mutex orders the two devices' work, and a {@code Flush} does not
+ *     either: it only submits the work, which may still run while the
+ *     library's draw reads the texture. The host's writes must have completed,
+ *     or be ordered on the GPU, before the draw, and the draw before the
+ *     host's next write: with the {@linkplain #sharedFence() shared fences}
+ *     and {@link #presentAfter(long)} where the system offers them (no CPU
+ *     wait), otherwise with an event query on each side that the CPU waits
+ *     for ({@code End}, {@code Flush}, then {@code GetData} with flags 0
+ *     until it gives {@code S_OK}): on the host's device before
+ *     {@code present()}, on the lent device after it.</li>
  *   <li><b>Direct3D 11 on the lent device:</b> render into
  *     {@code interopTexture()} on {@code device()}'s immediate context, on the
  *     thread that calls {@code present()} or under the same lock, and set up
@@ -83,17 +90,28 @@ import java.util.function.LongUnaryOperator;
  * <p><b>What the host learns.</b> On JDK 22 and later
  * ({@link #isHostInfoAvailable()}), the surface tells the host which adapter
  * its device is on ({@link #adapterLuid()}, for a Vulkan host to pick the
- * same physical device), the display that holds its window with its colour
- * space and luminances ({@link #display()}), why its device was removed
- * ({@link #deviceRemovedReason()}), and sets the colour space again after a
- * display change ({@link #refreshColorSpace()}). They are read from the lent
+ * same physical device), the colour space its swap chain is in
+ * ({@link #colorSpace()}), the display that holds its window with its colour
+ * space, luminances and SDR white level ({@link #display()}), why its device
+ * was removed ({@link #deviceRemovedReason()}), sets the colour space again
+ * after a display change ({@link #refreshColorSpace()}), and sets how many
+ * frames the device may queue ({@link #setMaximumFrameLatency(int)}). The
+ * host renders by {@code colorSpace()}, not by {@code display()}: it reads it
+ * after every creation, resize and refresh, and writes sRGB, scRGB or HDR10
+ * values as it says; {@code display()} gives the luminances to tone-map for.
+ * There, too, a host on a second device or on Vulkan orders its work against
+ * the library's on the GPU with two shared fences ({@link #sharedFence()},
+ * {@link #presentAfter(long)}). They are read from and set on the lent
  * device with {@code java.lang.foreign}, which needs native access as the
  * library itself does; on an older JVM they throw
  * {@link UnsupportedOperationException}. The queries ({@code adapterLuid()},
- * {@code display()}, {@code deviceRemovedReason()}) call only the device,
- * its adapter and outputs, never the immediate context;
+ * {@code colorSpace()}, {@code display()}, {@code deviceRemovedReason()}) and
+ * the frame latency's two methods call only the device, the texture, the
+ * adapters, their outputs and the display configuration, never the
+ * immediate context;
  * {@code refreshColorSpace()} is a resize, and belongs on the render thread
- * as {@code resize} does.
+ * as {@code resize} does; {@code sharedFence()} and {@code presentAfter(long)}
+ * queue work on the immediate context, and belong there too.
  *
  * <p>Every method, the queries included, takes the surface's lock, and so
  * waits for a {@code present()} or {@code resize()} running on another
@@ -117,7 +135,10 @@ import java.util.function.LongUnaryOperator;
  * surface is never destroyed from the collector, because the host may still
  * have the lent pointers registered with its API. Once the collector has found
  * it unreachable, the next construction of any surface logs a warning to the
- * {@link java.util.logging.Logger} named after this class; with the system
+ * {@link java.util.logging.Logger} named after this class, and at the JVM's
+ * exit a shutdown hook that only logs warns of every surface not closed by
+ * then, unreachable or still held (on the standard error stream where the
+ * logging system has closed its handlers first); with the system
  * property {@code ferrowin.debugLeaks=true} every surface records where it was
  * created, and the warning carries that stack trace. A creation that the
  * window refuses because a surface of this class still holds it says so in its
@@ -130,8 +151,8 @@ public final class FerrowinSurface implements AutoCloseable {
     /**
      * {@code DXGI_FORMAT_R10G10B10A2_UNORM}: presented as HDR10 (PQ, BT.2020)
      * where the display path reports HDR10; elsewhere the same values are
-     * shown as gamma-2.2 BT.709. On JDK 22 and later {@link #display()} says
-     * which applies.
+     * shown as gamma-2.2 BT.709. On JDK 22 and later {@link #colorSpace()}
+     * says which applies.
      */
     public static final int FORMAT_R10G10B10A2_UNORM = 24;
     /** {@code DXGI_FORMAT_R8G8B8A8_UNORM}: presented as gamma-2.2 BT.709. */
@@ -166,6 +187,11 @@ public final class FerrowinSurface implements AutoCloseable {
     // The size last asked for, which refreshColorSpace() resizes to again.
     private int askedWidth;
     private int askedHeight;
+    // The factory display() made after a display change, until close().
+    private final KeptFactory keptFactory = new KeptFactory();
+    // Made on the first sharedFence() or presentAfter(), kept until close().
+    private SharedFence sharedFence;
+    private boolean presented;
 
     /**
      * Creates the context for a window.
@@ -230,8 +256,9 @@ public final class FerrowinSurface implements AutoCloseable {
     /**
      * Draws the interop texture onto the window and presents it. An OpenGL
      * host has the texture unlocked ({@code wglDXUnlockObjectsNV}) by now; a
-     * host on a second Direct3D 11 device or on Vulkan has waited until its
-     * writes into the texture have run on the GPU.
+     * host on a second Direct3D 11 device or on Vulkan has its writes
+     * completed (an event query it waited for), or calls
+     * {@link #presentAfter(long)} instead, which orders them on the GPU.
      *
      * <p>A removed device (driver update, GPU reset, adapter gone) fails
      * every later {@code present()} and {@link #resize} of the surface. After
@@ -244,7 +271,21 @@ public final class FerrowinSurface implements AutoCloseable {
      * @throws IllegalStateException if the surface is closed
      */
     public boolean present() {
-        return call(open -> Ferrowin.nPresent(open) ? 1 : 0) != 0;
+        return call(open -> (presented = Ferrowin.nPresent(open)) ? 1 : 0) != 0;
+    }
+
+    /**
+     * Whether the latest {@link #present()} or {@link #presentAfter(long)}
+     * presented its frame. After a {@code presentAfter} that did not, ask
+     * {@link #deviceRemovedReason()}: on a removed device close the surface,
+     * signal neither fence again, and do not wait for the value it returned.
+     *
+     * @return {@code true} when the latest present succeeded; {@code false}
+     *     before the first
+     * @throws IllegalStateException if the surface is closed
+     */
+    public boolean presented() {
+        return call(open -> presented ? 1 : 0) != 0;
     }
 
     /**
@@ -493,9 +534,9 @@ public final class FerrowinSurface implements AutoCloseable {
 
     /**
      * Whether {@link #adapterLuid()}, {@link #deviceRemovedReason()},
-     * {@link #display()}, {@link #refreshColorSpace()},
-     * {@link #setMaximumFrameLatency(int)} and {@link #maximumFrameLatency()}
-     * work in this JVM:
+     * {@link #colorSpace()}, {@link #display()}, {@link #refreshColorSpace()},
+     * {@link #setMaximumFrameLatency(int)}, {@link #maximumFrameLatency()},
+     * {@link #sharedFence()} and {@link #presentAfter(long)} work in this JVM:
      * they need JDK 22 or later, where {@code java.lang.foreign} is final, and
      * the jar's part for it ({@code META-INF/versions/22}). Where this is
      * {@code false}, each of them throws
@@ -550,16 +591,52 @@ public final class FerrowinSurface implements AutoCloseable {
     }
 
     /**
-     * The display that holds the larger part of the window: the output of
-     * the device's adapter whose monitor ({@code DXGI_OUTPUT_DESC::Monitor})
-     * is the one {@code MonitorFromWindow} gives for the window, with its
-     * colour space (HDR on or off), bits per colour, primaries, white point
-     * and luminances from {@code IDXGIOutput6::GetDesc1}. Where the window's
-     * monitor is on an output of another adapter, or the output has no
-     * {@code IDXGIOutput6}, the {@link DisplayInfo#status()} says so. DXGI
-     * keeps the outputs a factory enumerated; after a display change, when
-     * the device's factory is no longer current
-     * ({@code IDXGIFactory1::IsCurrent}), they are read through a new one.
+     * The colour space the swap chain is in, which says what the values the
+     * host writes into the interop texture mean: sRGB gamma
+     * ({@link ColorSpace#GAMMA_22_BT709}), linear scRGB
+     * ({@link ColorSpace#LINEAR_SCRGB}) or HDR10 ({@link ColorSpace#HDR10}).
+     * The library records it on the texture it lends (private data under
+     * {@code {11cf90aa-d7e2-4a06-9f6b-ecb76a09dac4}},
+     * {@code ID3D11DeviceChild::GetPrivateData}) at every creation and
+     * resize; this reads it there. A format-24 surface is in HDR10 only while
+     * its display path presents HDR10 and in sRGB gamma otherwise, whatever
+     * {@link #display()} says of the display; format 10 is linear scRGB on any
+     * display. Read it after every creation, {@link #resize} and
+     * {@link #refreshColorSpace()}, and render by it.
+     *
+     * @return the colour space in effect, or {@link ColorSpace#UNKNOWN} where
+     *     the texture carries no record (after a failed resize, when the
+     *     texture getters give 0), the call fails or the record is of
+     *     another size
+     * @throws UnsupportedOperationException before JDK 22
+     *     ({@link #isHostInfoAvailable()})
+     * @throws IllegalStateException if the surface is closed
+     */
+    public ColorSpace colorSpace() {
+        HostInfo.requireAvailable("colorSpace()");
+        return query(open -> textureUsable ? HostInfo.colorSpace(Ferrowin.nGetInteropTexture(open))
+                : ColorSpace.UNKNOWN);
+    }
+
+    /**
+     * The display that holds the larger part of the window: the output, of
+     * any adapter, whose monitor ({@code DXGI_OUTPUT_DESC::Monitor}) is the
+     * one {@code MonitorFromWindow} gives for the window, with its colour
+     * space (HDR on or off), bits per colour, primaries, white point and
+     * luminances from {@code IDXGIOutput6::GetDesc1}, and its SDR white level
+     * from the display configuration ({@link DisplayInfo#sdrWhiteLevel()}).
+     * An output of another adapter than the device's is described and said
+     * to be one ({@link DisplayInfo#isOnOtherAdapter()}); where the output has
+     * no {@code IDXGIOutput6}, or no adapter has the window's monitor, the
+     * {@link DisplayInfo#status()} says so. It gives the luminances to
+     * tone-map for; what the texture's values mean is
+     * {@link #colorSpace()}.
+     *
+     * <p>DXGI keeps the outputs a factory enumerated, and the device's own
+     * factory never sees a display change: once it is no longer current
+     * ({@code IDXGIFactory1::IsCurrent}), the surface makes a factory of its
+     * own, keeps it while it stays current, makes another only when it too
+     * is not, and releases it in {@link #close()}.
      *
      * @return the display, read now
      * @throws UnsupportedOperationException before JDK 22
@@ -569,14 +646,18 @@ public final class FerrowinSurface implements AutoCloseable {
      */
     public DisplayInfo display() {
         HostInfo.requireAvailable("display()");
-        return query(open -> HostInfo.display(Ferrowin.nGetDevice(open), window));
+        return query(open -> HostInfo.display(Ferrowin.nGetDevice(open), window, keptFactory));
     }
 
     /**
      * Asks the display path again for the surface's colour space and sets it
-     * where it is supported: after the window moved to another display, or
-     * HDR was switched on or off in the system's settings (Windows sends
-     * {@code WM_DISPLAYCHANGE} for both). It resizes at the size last asked
+     * where it is supported, or puts the swap chain back in its format's
+     * default where it no longer is: after the window moved to another
+     * display, or HDR was switched on or off in the system's settings
+     * (Windows sends {@code WM_DISPLAYCHANGE} for both). It follows the
+     * display both ways: a format-24 surface goes to HDR10 when the display
+     * enters HDR and back to sRGB gamma when it leaves. Read
+     * {@link #colorSpace()} afterwards. It resizes at the size last asked
      * for, so, as after every {@link #resize}, the interop texture and its
      * shared handle are new afterwards and {@link #textureGeneration()} has
      * changed: the host registers or opens them again.
@@ -598,6 +679,108 @@ public final class FerrowinSurface implements AutoCloseable {
     public boolean refreshColorSpace() {
         HostInfo.requireAvailable("refreshColorSpace()");
         return call(open -> resizeOpen(open, askedWidth, askedHeight) ? 1 : 0) != 0;
+    }
+
+    /**
+     * The surface's two shared fences, made on the first call on the lent
+     * device and kept across resizes until {@link #close()}, or why the
+     * system offers none. The host's fence only the host signals, the
+     * library's only the library; each comes with an NT handle that a second
+     * Direct3D 11 device opens with {@code ID3D11Device5::OpenSharedFence}
+     * and Vulkan imports into a timeline semaphore
+     * ({@code VK_EXTERNAL_SEMAPHORE_HANDLE_TYPE_D3D11_FENCE_BIT}, a permanent
+     * import with flags 0 and no name). The surface closes both handles with
+     * {@code CloseHandle} and releases both fences at {@code close()}; an
+     * importer never closes them.
+     *
+     * <p>They are offered only where {@code ID3D11Device5::CreateFence} with
+     * {@code D3D11_FENCE_FLAG_SHARED}, {@code ID3D11Fence::CreateSharedHandle},
+     * {@code ID3D11DeviceContext4::Wait} and {@code Signal} all succeed: an
+     * {@code ID3D11Device5} alone proves nothing, since WDDM 1.x drivers
+     * refuse {@code CreateFence} and some implementations answer
+     * {@code E_NOTIMPL} to {@code Wait}. Otherwise
+     * {@link SharedFence#status()} and {@link SharedFence#reason()} say which
+     * step failed, and the host takes the recipe of CPU waits with event
+     * queries, on every later call too.
+     *
+     * <p>It queues a wait and a signal on the immediate context the first
+     * time: call it on the render thread, as {@link #present()}.
+     *
+     * @return the fences, or why there are none
+     * @throws UnsupportedOperationException before JDK 22
+     *     ({@link #isHostInfoAvailable()})
+     * @throws IllegalStateException if the surface is closed
+     */
+    public SharedFence sharedFence() {
+        HostInfo.requireAvailable("sharedFence()");
+        return query(this::sharedFenceOf);
+    }
+
+    /**
+     * Presents once the host's fence has reached {@code hostValue}, ordered on
+     * the GPU and without a CPU wait: it queues
+     * {@code Wait(hostFence, hostValue)} on the lent device's immediate
+     * context, draws and presents as {@link #present()} does, then, whatever
+     * the present gave, queues {@code Signal(libraryFence, n)} with a new
+     * value {@code n}, greater than every earlier one, and flushes the
+     * context, since a signal left in the context's command buffer never
+     * reaches the GPU and a wait for it would never end. It returns
+     * {@code n}.
+     *
+     * <p>The recipe, with the fences of {@link #sharedFence()} opened or
+     * imported once on the host's device:
+     *
+     * <ol>
+     *   <li>Before writing into the interop texture, the host's queue waits
+     *     for the library's fence to reach the {@code n} of the previous
+     *     frame (a second Direct3D 11 device: {@code Wait} on its immediate
+     *     context; Vulkan: a submit's wait on the timeline semaphore); on the
+     *     first frame there is none.</li>
+     *   <li>It renders, then signals its own fence with a value greater than
+     *     the last one, and submits and flushes that signal before this call
+     *     (a second device: render, {@code Signal}, {@code Flush}; Vulkan: the
+     *     submit that signals).</li>
+     *   <li>{@code n = surface.presentAfter(value)}.</li>
+     * </ol>
+     *
+     * <p>A value the host never signals, or signals without flushing, stalls
+     * the lent device's queue: the frame is never shown, and {@code Present}
+     * blocks once the frame-latency limit is reached. A value that is not
+     * greater than the previous one is refused before anything is queued.
+     *
+     * <p>A removed device signals every fence to {@code UINT64_MAX}, so every
+     * wait passes and a passed wait no longer means that the draw finished.
+     * After a frame that was not {@linkplain #presented() presented}, ask
+     * {@link #deviceRemovedReason()}; on a removed device signal neither fence
+     * again and close the surface. After the host's own device is lost, close
+     * the surface rather than present after a value it cannot signal.
+     *
+     * <p>It touches the immediate context: call it on the render thread, as
+     * {@code present()}.
+     *
+     * @param hostValue the value of the host's fence that the draw waits
+     *     for, greater than the one of the previous call (the fence starts at
+     *     0); compared as an unsigned 64-bit value
+     * @return the value of the library's fence that the host waits for
+     *     before its next write into the texture
+     * @throws IllegalArgumentException if {@code hostValue} is not greater
+     *     than the previous one
+     * @throws UnsupportedOperationException before JDK 22
+     *     ({@link #isHostInfoAvailable()})
+     * @throws IllegalStateException if the surface is closed, or the system
+     *     offers no shared fences ({@link SharedFence#reason()} is the message)
+     */
+    public long presentAfter(long hostValue) {
+        HostInfo.requireAvailable("presentAfter()");
+        return call(open -> {
+            SharedFence fences = sharedFenceOf(open);
+            if (!fences.isOffered()) {
+                throw new IllegalStateException("FerrowinSurface.presentAfter(): no shared fences: " + fences.reason());
+            }
+            presented = false;
+            BooleanSupplier draw = () -> presented = Ferrowin.nPresent(open);
+            return HostInfo.presentAfter(fences, hostValue, draw);
+        });
     }
 
     /**
@@ -683,6 +866,12 @@ public final class FerrowinSurface implements AutoCloseable {
             // its entry, so the surface stays reachable until the watch has
             // forgotten it and is never reported while it closes.
             handle = 0;
+            HostInfo.releaseFactory(keptFactory);
+            SharedFence fences = sharedFence;
+            sharedFence = null;
+            if (fences != null) {
+                HostInfo.releaseFences(fences);
+            }
             Ferrowin.nDestroy(closing);
         } finally {
             lock.unlock();
@@ -702,6 +891,13 @@ public final class FerrowinSurface implements AutoCloseable {
         this.askedWidth = width;
         this.askedHeight = height;
         return resized;
+    }
+
+    private SharedFence sharedFenceOf(long open) {
+        if (sharedFence == null) {
+            sharedFence = HostInfo.sharedFence(Ferrowin.nGetDevice(open));
+        }
+        return sharedFence;
     }
 
     private <T> T query(LongFunction<T> onOpenHandle) {

@@ -3,6 +3,7 @@ package qev.tolvek.Kestrane.util;
 import java.io.IOException;
 import java.net.JarURLConnection;
 import java.net.URL;
+import java.util.function.BooleanSupplier;
 import java.util.jar.Attributes;
 import java.util.jar.JarFile;
 import java.util.jar.Manifest;
@@ -35,8 +36,28 @@ final class HostInfo {
         throw unavailable("deviceRemovedReason()");
     }
 
-    static DisplayInfo display(long device, long window) {
+    static DisplayInfo display(long device, long window, KeptFactory kept) {
         throw unavailable("display()");
+    }
+
+    static ColorSpace colorSpace(long texture) {
+        throw unavailable("colorSpace()");
+    }
+
+    // Nothing here ever makes a factory.
+    static void releaseFactory(KeptFactory kept) {
+    }
+
+    static SharedFence sharedFence(long device) {
+        throw unavailable("sharedFence()");
+    }
+
+    static long presentAfter(SharedFence fences, long hostValue, BooleanSupplier present) {
+        throw unavailable("presentAfter()");
+    }
+
+    // No fences are ever made here.
+    static void releaseFences(SharedFence fences) {
     }
 
     static void setMaximumFrameLatency(long device, int frames) {

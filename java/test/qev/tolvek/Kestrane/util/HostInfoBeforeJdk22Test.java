@@ -31,6 +31,12 @@ class HostInfoBeforeJdk22Test extends SimulatedPlatformTest {
             return FerrowinSurface::deviceRemovedReason;
         case "display":
             return FerrowinSurface::display;
+        case "colorSpace":
+            return FerrowinSurface::colorSpace;
+        case "sharedFence":
+            return FerrowinSurface::sharedFence;
+        case "presentAfter":
+            return surface -> surface.presentAfter(1);
         case "setMaximumFrameLatency":
             return surface -> {
                 surface.setMaximumFrameLatency(1);
@@ -44,8 +50,8 @@ class HostInfoBeforeJdk22Test extends SimulatedPlatformTest {
     }
 
     @ParameterizedTest(name = "{0}()")
-    @ValueSource(strings = {"adapterLuid", "deviceRemovedReason", "display", "refreshColorSpace",
-            "setMaximumFrameLatency", "maximumFrameLatency"})
+    @ValueSource(strings = {"adapterLuid", "deviceRemovedReason", "display", "colorSpace", "refreshColorSpace",
+            "setMaximumFrameLatency", "maximumFrameLatency", "sharedFence", "presentAfter"})
     void eachCallNamesTheJdkItNeeds(String method) throws SurfaceCreationException {
         assertFalse(FerrowinSurface.isHostInfoAvailable());
         FerrowinSurface surface = new FerrowinSurface(WINDOW, 320, 240, B8G8R8A8_UNORM, false);

@@ -27,6 +27,7 @@ abstract class SimulatedPlatformTest {
         assertArrayEquals(new String[0], SimulatedPlatform.misuses());
         assertEquals(0, SimulatedPlatform.liveObjects(), SimulatedPlatform.ledger());
         assertEquals(0, SimulatedPlatform.outstandingReferences(), SimulatedPlatform.ledger());
+        assertEquals(0, SimulatedPlatform.openHandles(), "NT handles left open");
     }
 
     static long create(long window, int width, int height) {

@@ -104,4 +104,57 @@ public final class SimulatedPlatform {
 
     /** {width, height, format} of a live texture, or null when {@code texture} is none. */
     public static native int[] textureSize(long texture);
+
+    /** HDR on or off for one monitor's display, whichever adapter has it; setHdrDisplay sets every monitor. */
+    public static native void setMonitorHdr(long monitor, boolean hdr);
+
+    /**
+     * Another adapter, after the device's own, with one 10-bit output on {@code monitor}; devices are never
+     * made on it.
+     */
+    public static native void addAdapterWithOutput(int lowPart, int highPart, String description, String deviceName,
+            long monitor, float maxLuminance);
+
+    /**
+     * The display configuration's targets of the output on {@code monitor}, each with its SDR white level
+     * (nits / 80 * 1000); one, at 1000, until set. Several make a clone.
+     */
+    public static native void setDisplayTargets(long monitor, int[] ids, int[] sdrWhiteLevels);
+
+    /** Whether DisplayConfigGetDeviceInfo knows DISPLAYCONFIG_DEVICE_INFO_GET_SDR_WHITE_LEVEL (Windows 10 1709+). */
+    public static native void setSdrWhiteLevelKnown(boolean known);
+
+    /** ID3D11DeviceChild::SetPrivateData on a texture, as another party would call it; null data deletes. */
+    public static native int setPrivateData(long texture, byte[] guid, byte[] data);
+
+    /** The colour space of the swap chain that holds the window (a DXGI_COLOR_SPACE_TYPE), -1 for none. */
+    public static native int windowColorSpace(long window);
+
+    /**
+     * What the platform resolved itself or found unordered, one line each:
+     * read/write binding hazards, and a shared texture's accesses by two
+     * devices that nothing orders on the GPU.
+     */
+    public static native String[] hazards();
+
+    /** Every interface answered, with fences, as on Windows 10 1703 and later with a WDDM 2 driver. */
+    public static final int FENCES_SUPPORTED = 0;
+    /** No ID3D11Device5 and no ID3D11DeviceContext4, as before Windows 10 1703. */
+    public static final int FENCES_NO_DEVICE5 = 1;
+    /** CreateFence refused (DXGI_ERROR_UNSUPPORTED), as by a WDDM 1.x driver. */
+    public static final int FENCES_NONE = 2;
+    /** Fences without GPU waits: Wait answers E_NOTIMPL. */
+    public static final int FENCES_NO_WAIT = 3;
+
+    /** One of the {@code FENCES_} systems. */
+    public static native void setFenceSystem(int system);
+
+    /** The NT handles open in the process: shared fences' and events'. */
+    public static native long openHandles();
+
+    /** A fence's completed value as the GPU has it, without a call (no CPU wait is seen). */
+    public static native long fenceValue(long fence);
+
+    /** Commands recorded on a device's immediate context and not yet flushed to its GPU queue. */
+    public static native long unflushedCommands(long device);
 }
