@@ -296,6 +296,102 @@ JNIEXPORT jintArray JNICALL Java_qev_tolvek_Kestrane_util_testing_SimulatedPlatf
     return array;
 }
 
+JNIEXPORT void JNICALL Java_qev_tolvek_Kestrane_util_testing_SimulatedPlatform_setMonitorHdr(JNIEnv*, jclass,
+                                                                                             jlong monitor,
+                                                                                             jboolean hdr)
+{
+    sim::setMonitorHdr(reinterpret_cast<HMONITOR>(static_cast<intptr_t>(monitor)), hdr != JNI_FALSE);
+}
+
+JNIEXPORT void JNICALL Java_qev_tolvek_Kestrane_util_testing_SimulatedPlatform_addAdapterWithOutput(
+    JNIEnv* env, jclass, jint lowPart, jint highPart, jstring description, jstring deviceName, jlong monitor,
+    jfloat maxLuminance)
+{
+    sim::AdapterSettings adapter{};
+    adapter.luid = LUID{static_cast<DWORD>(lowPart), static_cast<LONG>(highPart)};
+    adapter.flags = 0;
+    sim::OutputSettings output{};
+    if (!toUtf16(env, description, &adapter.description) || !toUtf16(env, deviceName, &output.deviceName))
+        return;
+    output.monitor = reinterpret_cast<HMONITOR>(static_cast<intptr_t>(monitor));
+    output.desktop = RECT{1920, 0, 3840, 1080};
+    output.output6 = true;
+    output.bitsPerColor = 10;
+    const float bt2020[8] = {0.708f, 0.292f, 0.170f, 0.797f, 0.131f, 0.046f, 0.3127f, 0.3290f};
+    for (int i = 0; i < 2; ++i) {
+        output.redPrimary[i] = bt2020[i];
+        output.greenPrimary[i] = bt2020[2 + i];
+        output.bluePrimary[i] = bt2020[4 + i];
+        output.whitePoint[i] = bt2020[6 + i];
+    }
+    output.minLuminance = 0.01f;
+    output.maxLuminance = maxLuminance;
+    output.maxFullFrameLuminance = maxLuminance / 2;
+    sim::addAdapter(adapter, {output});
+}
+
+JNIEXPORT void JNICALL Java_qev_tolvek_Kestrane_util_testing_SimulatedPlatform_setDisplayTargets(JNIEnv* env, jclass,
+                                                                                                 jlong monitor,
+                                                                                                 jintArray ids,
+                                                                                                 jintArray levels)
+{
+    if (!ids || !levels || env->GetArrayLength(ids) != env->GetArrayLength(levels)) {
+        jclass iae = env->FindClass("java/lang/IllegalArgumentException");
+        if (iae)
+            env->ThrowNew(iae, "one SDR white level per target id");
+        return;
+    }
+    const jsize count = env->GetArrayLength(ids);
+    std::vector<jint> idValues(static_cast<size_t>(count)), levelValues(static_cast<size_t>(count));
+    if (count) {
+        env->GetIntArrayRegion(ids, 0, count, idValues.data());
+        env->GetIntArrayRegion(levels, 0, count, levelValues.data());
+        if (env->ExceptionCheck())
+            return;
+    }
+    std::vector<sim::DisplayTarget> targets;
+    for (jsize i = 0; i < count; ++i)
+        targets.push_back(sim::DisplayTarget{static_cast<uint32_t>(idValues[static_cast<size_t>(i)]),
+                                             static_cast<ULONG>(levelValues[static_cast<size_t>(i)])});
+    sim::setDisplayTargets(reinterpret_cast<HMONITOR>(static_cast<intptr_t>(monitor)), targets);
+}
+
+JNIEXPORT void JNICALL Java_qev_tolvek_Kestrane_util_testing_SimulatedPlatform_setSdrWhiteLevelKnown(JNIEnv*, jclass,
+                                                                                                     jboolean known)
+{
+    sim::setSdrWhiteLevelKnown(known != JNI_FALSE);
+}
+
+// Private data of a texture, set as another party would set it: null data
+// deletes it.
+JNIEXPORT jint JNICALL Java_qev_tolvek_Kestrane_util_testing_SimulatedPlatform_setPrivateData(JNIEnv* env, jclass,
+                                                                                              jlong texture,
+                                                                                              jbyteArray guid,
+                                                                                              jbyteArray data)
+{
+    GUID name{};
+    if (!texture || !guid || env->GetArrayLength(guid) != static_cast<jsize>(sizeof name)) {
+        jclass iae = env->FindClass("java/lang/IllegalArgumentException");
+        if (iae)
+            env->ThrowNew(iae, "a texture and a GUID of 16 bytes, as it lies in memory");
+        return 0;
+    }
+    env->GetByteArrayRegion(guid, 0, sizeof name, reinterpret_cast<jbyte*>(&name));
+    std::vector<jbyte> bytes(data ? static_cast<size_t>(env->GetArrayLength(data)) : 0u);
+    if (!bytes.empty())
+        env->GetByteArrayRegion(data, 0, static_cast<jsize>(bytes.size()), bytes.data());
+    if (env->ExceptionCheck())
+        return 0;
+    ID3D11Texture2D* object = reinterpret_cast<ID3D11Texture2D*>(static_cast<intptr_t>(texture));
+    return object->SetPrivateData(name, static_cast<UINT>(bytes.size()), data ? bytes.data() : nullptr);
+}
+
+JNIEXPORT jint JNICALL Java_qev_tolvek_Kestrane_util_testing_SimulatedPlatform_windowColorSpace(JNIEnv*, jclass,
+                                                                                                jlong window)
+{
+    return sim::windowColorSpace(reinterpret_cast<HWND>(static_cast<intptr_t>(window)));
+}
+
 } // extern "C"
 
 extern "C" {

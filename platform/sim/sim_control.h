@@ -202,6 +202,8 @@ SIM_API bool describeTexture(const void* texture, D3D11_TEXTURE2D_DESC* desc);
 SIM_API bool describeSwapChain(const void* swapChain, DXGI_SWAP_CHAIN_DESC* desc);
 SIM_API bool describeSampler(const void* sampler, D3D11_SAMPLER_DESC* desc);
 SIM_API DXGI_COLOR_SPACE_TYPE currentColorSpace(const void* swapChain);
+// The colour space of the swap chain that holds the window, -1 for none.
+SIM_API int windowColorSpace(HWND window);
 // The private data a texture holds under `name`; false where it holds none.
 SIM_API bool privateData(const void* texture, REFGUID name, std::string* bytes);
 // Label of the render target bound in slot 0 of an immediate context, "" for none.

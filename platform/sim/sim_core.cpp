@@ -607,6 +607,12 @@ DXGI_COLOR_SPACE_TYPE currentColorSpace(const void* swapChain)
                                                    : DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P709;
 }
 
+int windowColorSpace(HWND window)
+{
+    auto owner = state().windowOwners.find(window);
+    return owner == state().windowOwners.end() ? -1 : static_cast<int>(static_cast<SwapChain*>(owner->second)->colorSpace);
+}
+
 bool privateData(const void* texture, REFGUID name, std::string* bytes)
 {
     Object* found = find(texture);

@@ -73,6 +73,7 @@ std::string countText(const uint32_t* count)
 
 using namespace sim;
 
+// The three return Win32 error codes; an injected one is returned as it is.
 // Every path the simulation has is active and in the database, so the three
 // kinds of query give the same paths.
 LONG WINAPI GetDisplayConfigBufferSizes(uint32_t flags, uint32_t* numPathArrayElements,
@@ -81,7 +82,7 @@ LONG WINAPI GetDisplayConfigBufferSizes(uint32_t flags, uint32_t* numPathArrayEl
     CallScope call("GetDisplayConfigBufferSizes", nullptr, [&] {
         return format("0x%X, %s, %s", flags, numPathArrayElements ? "out" : "null",
                       numModeInfoArrayElements ? "out" : "null");
-    }, false);
+    });
     if (call.injected() != S_OK)
         return call.done(call.injected());
     if (!numPathArrayElements || !numModeInfoArrayElements || !validFlags(flags))
@@ -100,7 +101,7 @@ LONG WINAPI QueryDisplayConfig(uint32_t flags, uint32_t* numPathArrayElements, D
         return format("0x%X, %s, %s, %s, %s, %s", flags, countText(numPathArrayElements).c_str(),
                       pathArray ? "paths" : "null", countText(numModeInfoArrayElements).c_str(),
                       modeInfoArray ? "modes" : "null", currentTopologyId ? "topology" : "null");
-    }, false);
+    });
     if (call.injected() != S_OK)
         return call.done(call.injected());
     if (!numPathArrayElements || !pathArray || !numModeInfoArrayElements || !modeInfoArray || !validFlags(flags))
@@ -169,7 +170,7 @@ LONG WINAPI DisplayConfigGetDeviceInfo(DISPLAYCONFIG_DEVICE_INFO_HEADER* request
                                       requestPacket->size, static_cast<unsigned>(requestPacket->adapterId.HighPart),
                                       requestPacket->adapterId.LowPart, requestPacket->id)
                              : std::string("null");
-    }, false);
+    });
     if (call.injected() != S_OK)
         return call.done(call.injected());
     if (!requestPacket)

@@ -29,13 +29,15 @@ import java.lang.foreign.MemorySegment;
 import java.lang.invoke.MethodHandle;
 
 /**
- * The display the host's window is on, as an output of the device's adapter,
- * read through a DXGI factory that is current.
+ * The display the host's window is on, as an output of any adapter, read
+ * through a DXGI factory that is current: the device's own while it is, else
+ * one the surface keeps for itself.
  */
 final class Displays {
     // IUnknown has 3 methods, IDXGIObject 4 more, IDXGIFactory 5 more,
     // IDXGIOutput 12 more, and IDXGIOutput1 to IDXGIOutput5 add 4, 1, 1, 1
     // and 1.
+    private static final int ADD_REF = 1;
     private static final int OBJECT_GET_PARENT = 6;
     private static final int FACTORY1_ENUM_ADAPTERS1 = 12;
     private static final int FACTORY1_IS_CURRENT = 13;
@@ -65,34 +67,123 @@ final class Displays {
     private Displays() {
     }
 
-    static DisplayInfo of(long device, long window) {
+    static DisplayInfo of(long device, long window, KeptFactory kept) {
         MemorySegment monitor = monitorFromWindow(window);
         if (monitor.address() == 0) {
             return DisplayInfo.of(DisplayInfo.Status.NO_MONITOR);
         }
         try (Arena arena = Arena.ofConfined()) {
-            MemorySegment adapter = currentAdapter(arena, MemorySegment.ofAddress(device));
+            MemorySegment deviceAdapter = adapterOf(arena, MemorySegment.ofAddress(device));
             try {
-                MemorySegment pointer = arena.allocate(ADDRESS);
-                MemorySegment desc = arena.allocate(OUTPUT_DESC_SIZE, OUTPUT_DESC1.byteAlignment());
-                for (int index = 0;; ++index) {
-                    int result = callWithIndexAndPointer(adapter, ADAPTER_ENUM_OUTPUTS, index, pointer);
-                    if (result == DXGI_ERROR_NOT_FOUND) {
-                        return DisplayInfo.of(DisplayInfo.Status.OTHER_ADAPTER);
-                    }
-                    check(result, "IDXGIAdapter::EnumOutputs");
-                    MemorySegment output = pointer.get(ADDRESS, 0);
-                    try {
-                        check(callWithPointer(output, OUTPUT_GET_DESC, desc), "IDXGIOutput::GetDesc");
-                        if (desc.get(ADDRESS, OUTPUT_MONITOR).address() == monitor.address()) {
-                            return describe(arena, output, utf16(desc, 0, 32));
-                        }
-                    } finally {
-                        release(output);
-                    }
+                MemorySegment desc = arena.allocate(ADAPTER_DESC1);
+                check(callWithPointer(deviceAdapter, ADAPTER_GET_DESC, desc), "IDXGIAdapter::GetDesc");
+                long deviceLuid = desc.get(JAVA_LONG, LUID_LOW_PART);
+                MemorySegment parent = parentFactory(arena, deviceAdapter);
+                // A factory that cannot be asked: its adapter's outputs are all there is.
+                if (parent.address() == 0) {
+                    DisplayInfo found = onAdapter(arena, deviceAdapter, monitor, utf16(desc, 0, 128), false);
+                    return found != null ? found : DisplayInfo.of(DisplayInfo.Status.OTHER_ADAPTER);
+                }
+                return throughCurrentFactory(arena, parent, kept, monitor, deviceLuid);
+            } finally {
+                release(deviceAdapter);
+            }
+        }
+    }
+
+    // Releases the kept factory, once the surface is closed.
+    static void releaseKept(KeptFactory kept) {
+        if (kept.address != 0) {
+            Com.release(MemorySegment.ofAddress(kept.address));
+            kept.address = 0;
+        }
+    }
+
+    /*
+     * DXGI keeps the outputs and their descriptions in the factory that
+     * enumerated them: after a display change (HDR switched, a monitor added)
+     * that factory is no longer current, and only a new one sees the change.
+     * The device's own factory never becomes current again, so the new one is
+     * kept and replaced only once it, too, is no longer current; it becomes
+     * the kept one only when the display has been read through it.
+     */
+    private static DisplayInfo throughCurrentFactory(Arena arena, MemorySegment parent, KeptFactory kept,
+            MemorySegment monitor, long deviceLuid) {
+        MemorySegment factory = parent;
+        boolean fresh = false;
+        try {
+            if (!isCurrent(parent)) {
+                release(parent);
+                factory = MemorySegment.NULL;
+                MemorySegment held = MemorySegment.ofAddress(kept.address);
+                if (kept.address != 0 && isCurrent(held)) {
+                    callReturningInt(held, ADD_REF);
+                    factory = held;
+                } else {
+                    MemorySegment pointer = arena.allocate(ADDRESS);
+                    check(createFactory(IID_IDXGI_FACTORY1, arena, pointer), "CreateDXGIFactory1");
+                    factory = pointer.get(ADDRESS, 0);
+                    fresh = true;
+                }
+            }
+            DisplayInfo found = onAnyAdapter(arena, factory, monitor, deviceLuid);
+            if (fresh) {
+                releaseKept(kept);
+                kept.address = factory.address();
+                factory = MemorySegment.NULL;
+            }
+            return found;
+        } finally {
+            release(factory);
+        }
+    }
+
+    // Every adapter's outputs, the device's among them.
+    private static DisplayInfo onAnyAdapter(Arena arena, MemorySegment factory, MemorySegment monitor,
+            long deviceLuid) {
+        MemorySegment pointer = arena.allocate(ADDRESS);
+        MemorySegment desc = arena.allocate(ADAPTER_DESC1);
+        for (int index = 0;; ++index) {
+            int result = callWithIndexAndPointer(factory, FACTORY1_ENUM_ADAPTERS1, index, pointer);
+            if (result == DXGI_ERROR_NOT_FOUND) {
+                return DisplayInfo.of(DisplayInfo.Status.OTHER_ADAPTER);
+            }
+            check(result, "IDXGIFactory1::EnumAdapters1");
+            MemorySegment adapter = pointer.get(ADDRESS, 0);
+            try {
+                check(callWithPointer(adapter, ADAPTER_GET_DESC, desc), "IDXGIAdapter::GetDesc");
+                boolean other = desc.get(JAVA_LONG, LUID_LOW_PART) != deviceLuid;
+                DisplayInfo found = onAdapter(arena, adapter, monitor, utf16(desc, 0, 128), other);
+                if (found != null) {
+                    return found;
                 }
             } finally {
                 release(adapter);
+            }
+        }
+    }
+
+    // The output of this adapter whose monitor is the window's, or null.
+    private static DisplayInfo onAdapter(Arena arena, MemorySegment adapter, MemorySegment monitor,
+            String adapterDescription, boolean other) {
+        MemorySegment pointer = arena.allocate(ADDRESS);
+        MemorySegment desc = arena.allocate(OUTPUT_DESC_SIZE, OUTPUT_DESC1.byteAlignment());
+        for (int index = 0;; ++index) {
+            int result = callWithIndexAndPointer(adapter, ADAPTER_ENUM_OUTPUTS, index, pointer);
+            if (result == DXGI_ERROR_NOT_FOUND) {
+                return null;
+            }
+            check(result, "IDXGIAdapter::EnumOutputs");
+            MemorySegment output = pointer.get(ADDRESS, 0);
+            try {
+                check(callWithPointer(output, OUTPUT_GET_DESC, desc), "IDXGIOutput::GetDesc");
+                if (desc.get(ADDRESS, OUTPUT_MONITOR).address() == monitor.address()) {
+                    String deviceName = utf16(desc, 0, 32);
+                    DisplayInfo found = describe(arena, output, deviceName).onAdapter(adapterDescription, other);
+                    return DisplayConfiguration.withSdrWhiteLevel(found, deviceName);
+                }
+            } finally {
+                release(output);
             }
         }
     }
@@ -117,70 +208,17 @@ final class Displays {
         }
     }
 
-    /*
-     * The device's adapter as a factory that is current enumerates it. DXGI
-     * keeps the outputs and their descriptions in the factory that enumerated
-     * them: after a display change (HDR switched, a monitor added) that
-     * factory is no longer current, and only a new one, which the library
-     * never makes, sees the change. The adapter of a new factory is found by
-     * the device's LUID. Its reference is the caller's to release.
-     */
-    private static MemorySegment currentAdapter(Arena arena, MemorySegment device) {
-        MemorySegment adapter = adapterOf(arena, device);
-        try {
-            if (factoryIsCurrent(arena, adapter)) {
-                MemorySegment kept = adapter;
-                adapter = MemorySegment.NULL;
-                return kept;
-            }
-            MemorySegment desc = arena.allocate(ADAPTER_DESC1);
-            check(callWithPointer(adapter, ADAPTER_GET_DESC, desc), "IDXGIAdapter::GetDesc");
-            long luid = desc.get(JAVA_LONG, LUID_LOW_PART);
-            MemorySegment pointer = arena.allocate(ADDRESS);
-            check(createFactory(IID_IDXGI_FACTORY1, arena, pointer), "CreateDXGIFactory1");
-            MemorySegment factory = pointer.get(ADDRESS, 0);
-            try {
-                for (int index = 0;; ++index) {
-                    int result = callWithIndexAndPointer(factory, FACTORY1_ENUM_ADAPTERS1, index, pointer);
-                    if (result == DXGI_ERROR_NOT_FOUND) {
-                        throw new IllegalStateException(
-                                "a new DXGI factory has no adapter of the device's LUID " + Long.toHexString(luid));
-                    }
-                    check(result, "IDXGIFactory1::EnumAdapters1");
-                    MemorySegment candidate = pointer.get(ADDRESS, 0);
-                    try {
-                        check(callWithPointer(candidate, ADAPTER_GET_DESC, desc), "IDXGIAdapter::GetDesc");
-                        if (desc.get(JAVA_LONG, LUID_LOW_PART) == luid) {
-                            MemorySegment found = candidate;
-                            candidate = MemorySegment.NULL;
-                            return found;
-                        }
-                    } finally {
-                        release(candidate);
-                    }
-                }
-            } finally {
-                release(factory);
-            }
-        } finally {
-            release(adapter);
-        }
-    }
-
-    // A factory that cannot be asked counts as current: its outputs are all there is.
-    private static boolean factoryIsCurrent(Arena arena, MemorySegment adapter) {
+    // The adapter's factory with a reference of the caller's, or NULL where
+    // it cannot be asked.
+    private static MemorySegment parentFactory(Arena arena, MemorySegment adapter) {
         MemorySegment pointer = arena.allocate(ADDRESS);
         MemorySegment id = arena.allocateFrom(JAVA_BYTE, IID_IDXGI_FACTORY1);
         int result = callWithTwoPointers(adapter, OBJECT_GET_PARENT, id, pointer);
-        MemorySegment factory = result < 0 ? MemorySegment.NULL : pointer.get(ADDRESS, 0);
-        if (factory.address() == 0) {
-            return true;
-        }
-        try {
-            return callReturningInt(factory, FACTORY1_IS_CURRENT) != 0;
-        } finally {
-            release(factory);
-        }
+        return result < 0 ? MemorySegment.NULL : pointer.get(ADDRESS, 0);
+    }
+
+    private static boolean isCurrent(MemorySegment factory) {
+        return callReturningInt(factory, FACTORY1_IS_CURRENT) != 0;
     }
 
     private static MemorySegment monitorFromWindow(long window) {

@@ -9,10 +9,11 @@ import java.util.function.BooleanSupplier;
  * called through the object's method table ({@link Com}) at the slot the
  * platform's headers give it; every interface obtained is released before the
  * call returns, and nothing is kept, since the device may be gone by the next
- * call; only the shared fences ({@link Fences}) are kept, until the surface
- * closes. Device, adapter and output methods are free-threaded, and none of
- * these touches the immediate context; {@code refreshColorSpace()}, which
- * resizes, is not one of them, and the fences' methods queue work on it.
+ * call; only the shared fences ({@link Fences}) and the factory a surface
+ * makes to see a display change are kept, until the surface closes. Device,
+ * adapter and output methods are free-threaded, and none of these touches
+ * the immediate context; {@code refreshColorSpace()}, which resizes, is not
+ * one of them, and the fences' methods queue work on it.
  */
 final class HostInfo {
     private HostInfo() {
@@ -33,8 +34,16 @@ final class HostInfo {
         return DeviceRemoval.of(device);
     }
 
-    static DisplayInfo display(long device, long window) {
-        return Displays.of(device, window);
+    static DisplayInfo display(long device, long window, KeptFactory kept) {
+        return Displays.of(device, window, kept);
+    }
+
+    static ColorSpace colorSpace(long texture) {
+        return ColorState.of(texture);
+    }
+
+    static void releaseFactory(KeptFactory kept) {
+        Displays.releaseKept(kept);
     }
 
     static SharedFence sharedFence(long device) {

@@ -16,6 +16,18 @@ import java.util.Arrays;
  * Microsoft's advanced-colour guidance does; the values are the display's
  * own report and may be 0 where it gives none.
  *
+ * <p>It gives the luminances to tone-map for, not the meaning of the values
+ * the host writes: that is the swap chain's colour space,
+ * {@link FerrowinSurface#colorSpace()}, which a swap chain of format 24 keeps
+ * at sRGB gamma on an HDR display that its path cannot present HDR10 to, and
+ * format 10 keeps at linear scRGB on an SDR one.
+ *
+ * <p>The output may belong to another adapter than the surface's device
+ * ({@link #isOnOtherAdapter()}): the system then copies every frame across
+ * the GPUs. An HDR display also has an SDR white level
+ * ({@link #sdrWhiteLevel()}), the luminance at which Windows shows SDR
+ * content there and the one a host matches for its interface.
+ *
  * <p>The description is that of the moment of the call. After the window
  * moves to another display, or HDR is switched in the system's settings, ask
  * again, and call {@link FerrowinSurface#refreshColorSpace()}.
@@ -41,10 +53,10 @@ public final class DisplayInfo {
          */
         NO_OUTPUT6,
         /**
-         * The window's monitor is on no output of the device's adapter: another
-         * adapter shows it (the other GPU of a laptop, or a software adapter,
-         * which has no outputs), and nothing of it is guessed. The library
-         * still presents there, through the system's copy between adapters.
+         * The window's monitor is on no output of any adapter the system
+         * enumerates (one shown only through a remote or indirect path), and
+         * nothing of it is guessed. A monitor on an output of another adapter
+         * than the device's is described, with {@link #isOnOtherAdapter()}.
          */
         OTHER_ADAPTER,
         /** {@code MonitorFromWindow} gave no monitor: the window is gone. */
@@ -59,6 +71,10 @@ public final class DisplayInfo {
     private final float minLuminance;
     private final float maxLuminance;
     private final float maxFullFrameLuminance;
+    private boolean onOtherAdapter;
+    private String adapterDescription = "";
+    private float sdrWhiteLevel = Float.NaN;
+    private String sdrWhiteLevelNote = "no output holds the window";
 
     private DisplayInfo(Status status, String deviceName, int colorSpace, int bitsPerColor, float[] primaries,
             float minLuminance, float maxLuminance, float maxFullFrameLuminance) {
@@ -87,6 +103,32 @@ public final class DisplayInfo {
         return new DisplayInfo(status, "", 0, 0, new float[8], 0, 0, 0);
     }
 
+    // The copy of this one on the adapter described.
+    DisplayInfo onAdapter(String description, boolean other) {
+        DisplayInfo copy = copy();
+        copy.adapterDescription = description;
+        copy.onOtherAdapter = other;
+        return copy;
+    }
+
+    // NaN for a level that could not be read, and the note says why.
+    DisplayInfo withSdrWhiteLevel(float nits, String note) {
+        DisplayInfo copy = copy();
+        copy.sdrWhiteLevel = nits;
+        copy.sdrWhiteLevelNote = note;
+        return copy;
+    }
+
+    private DisplayInfo copy() {
+        DisplayInfo copy = new DisplayInfo(status, deviceName, colorSpace, bitsPerColor, primaries, minLuminance,
+                maxLuminance, maxFullFrameLuminance);
+        copy.onOtherAdapter = onOtherAdapter;
+        copy.adapterDescription = adapterDescription;
+        copy.sdrWhiteLevel = sdrWhiteLevel;
+        copy.sdrWhiteLevelNote = sdrWhiteLevelNote;
+        return copy;
+    }
+
     /**
      * How much of the display could be learnt.
      *
@@ -109,7 +151,7 @@ public final class DisplayInfo {
      * The output's device name ({@code DXGI_OUTPUT_DESC::DeviceName}), such
      * as {@code \\.\DISPLAY1}.
      *
-     * @return the name, or {@code ""} where no output of the adapter holds
+     * @return the name, or {@code ""} where no output of any adapter holds
      *     the window
      */
     public String deviceName() {
@@ -228,6 +270,73 @@ public final class DisplayInfo {
     }
 
     /**
+     * Whether the output belongs to an adapter other than the one the
+     * surface's device is on (a laptop whose panel hangs on the integrated
+     * GPU while the device runs on the discrete one): composition copies
+     * every frame between the adapters, which costs time and, with some
+     * drivers, independent flip and tearing.
+     *
+     * @return {@code true} for an output of another adapter
+     */
+    public boolean isOnOtherAdapter() {
+        return onOtherAdapter;
+    }
+
+    /**
+     * The description of the adapter whose output this is
+     * ({@code DXGI_ADAPTER_DESC::Description}).
+     *
+     * @return the description, or {@code ""} where no output holds the window
+     */
+    public String adapterDescription() {
+        return adapterDescription;
+    }
+
+    /**
+     * Whether the SDR white level could be read ({@link #sdrWhiteLevel()};
+     * {@link #sdrWhiteLevelNote()} says why not).
+     *
+     * @return {@code true} where it is known
+     */
+    public boolean hasSdrWhiteLevel() {
+        return !Float.isNaN(sdrWhiteLevel);
+    }
+
+    /**
+     * The SDR white level of the display, in nits: the luminance at which
+     * Windows (10 version 1709 and later) shows SDR content, white at 1.0,
+     * on an HDR display, as the user set it under "SDR content brightness".
+     * Read from the display configuration
+     * ({@code DISPLAYCONFIG_DEVICE_INFO_GET_SDR_WHITE_LEVEL}, whose value is
+     * a multiple of 80 nits times 1000) for the path whose source is this
+     * output. It means something only while the display is in HDR
+     * ({@link #isHdr()}); an SDR display shows SDR white at its own
+     * brightness, whatever this says. In scRGB, SDR white is this divided by
+     * 80; in HDR10, the PQ code of this.
+     *
+     * @return the level in nits
+     * @throws IllegalStateException where it could not be read
+     *     ({@link #hasSdrWhiteLevel()}), with the reason
+     */
+    public float sdrWhiteLevel() {
+        if (!hasSdrWhiteLevel()) {
+            throw new IllegalStateException("the SDR white level is not known: " + sdrWhiteLevelNote);
+        }
+        return sdrWhiteLevel;
+    }
+
+    /**
+     * Where the SDR white level was read (the display path's target; in
+     * clone mode, which of the source's targets, and the others' levels), or
+     * why it could not be.
+     *
+     * @return a sentence for a log
+     */
+    public String sdrWhiteLevelNote() {
+        return sdrWhiteLevelNote;
+    }
+
+    /**
      * Equal when every field is.
      *
      * @param other the object to compare with
@@ -243,7 +352,10 @@ public final class DisplayInfo {
                 && bitsPerColor == that.bitsPerColor && Arrays.equals(primaries, that.primaries)
                 && Float.compare(minLuminance, that.minLuminance) == 0
                 && Float.compare(maxLuminance, that.maxLuminance) == 0
-                && Float.compare(maxFullFrameLuminance, that.maxFullFrameLuminance) == 0;
+                && Float.compare(maxFullFrameLuminance, that.maxFullFrameLuminance) == 0
+                && onOtherAdapter == that.onOtherAdapter && adapterDescription.equals(that.adapterDescription)
+                && Float.compare(sdrWhiteLevel, that.sdrWhiteLevel) == 0
+                && sdrWhiteLevelNote.equals(that.sdrWhiteLevelNote);
     }
 
     @Override
@@ -255,25 +367,31 @@ public final class DisplayInfo {
         hash = 31 * hash + Arrays.hashCode(primaries);
         hash = 31 * hash + Float.floatToIntBits(minLuminance);
         hash = 31 * hash + Float.floatToIntBits(maxLuminance);
-        return 31 * hash + Float.floatToIntBits(maxFullFrameLuminance);
+        hash = 31 * hash + Float.floatToIntBits(maxFullFrameLuminance);
+        hash = 31 * hash + (onOtherAdapter ? 1 : 0);
+        hash = 31 * hash + adapterDescription.hashCode();
+        return 31 * hash + Float.floatToIntBits(sdrWhiteLevel);
     }
 
     /**
      * The status and what is known, for a log.
      *
-     * @return for example {@code "\\.\DISPLAY1: HDR (colour space 12), 10 bits, 0.01-1000 nits, 600 full frame"}
+     * @return for example {@code "\\.\DISPLAY1: HDR (colour space 12), 10 bits, 0.01-1000 nits, 600 full
+     *     frame, SDR white 240.0 nits"}
      */
     @Override
     public String toString() {
+        String adapter = onOtherAdapter ? ", on another adapter (" + adapterDescription + ")" : "";
+        String white = hasSdrWhiteLevel() ? ", SDR white " + sdrWhiteLevel + " nits" : "";
         switch (status) {
         case DESCRIBED:
-            return String.format("%s: %s (colour space %d), %d bits, %s-%s nits, %s full frame", deviceName,
+            return String.format("%s: %s (colour space %d), %d bits, %s-%s nits, %s full frame%s%s", deviceName,
                     isHdr() ? "HDR" : "SDR", colorSpace, bitsPerColor, minLuminance, maxLuminance,
-                    maxFullFrameLuminance);
+                    maxFullFrameLuminance, white, adapter);
         case NO_OUTPUT6:
-            return deviceName + ": no IDXGIOutput6, colour space and luminance unknown";
+            return deviceName + ": no IDXGIOutput6, colour space and luminance unknown" + white + adapter;
         case OTHER_ADAPTER:
-            return "the window's monitor is on an output of another adapter";
+            return "the window's monitor is on no output of any adapter";
         default:
             return "the window has no monitor";
         }

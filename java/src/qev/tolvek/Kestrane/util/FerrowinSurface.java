@@ -90,19 +90,24 @@ import java.util.function.LongUnaryOperator;
  * <p><b>What the host learns.</b> On JDK 22 and later
  * ({@link #isHostInfoAvailable()}), the surface tells the host which adapter
  * its device is on ({@link #adapterLuid()}, for a Vulkan host to pick the
- * same physical device), the display that holds its window with its colour
- * space and luminances ({@link #display()}), why its device was removed
- * ({@link #deviceRemovedReason()}), sets the colour space again after a
- * display change ({@link #refreshColorSpace()}), and sets how many frames
- * the device may queue ({@link #setMaximumFrameLatency(int)}). There, too, a
- * host on a second device or on Vulkan orders its work against the library's
- * on the GPU with two shared fences ({@link #sharedFence()},
+ * same physical device), the colour space its swap chain is in
+ * ({@link #colorSpace()}), the display that holds its window with its colour
+ * space, luminances and SDR white level ({@link #display()}), why its device
+ * was removed ({@link #deviceRemovedReason()}), sets the colour space again
+ * after a display change ({@link #refreshColorSpace()}), and sets how many
+ * frames the device may queue ({@link #setMaximumFrameLatency(int)}). The
+ * host renders by {@code colorSpace()}, not by {@code display()}: it reads it
+ * after every creation, resize and refresh, and writes sRGB, scRGB or HDR10
+ * values as it says; {@code display()} gives the luminances to tone-map for.
+ * There, too, a host on a second device or on Vulkan orders its work against
+ * the library's on the GPU with two shared fences ({@link #sharedFence()},
  * {@link #presentAfter(long)}). They are read from and set on the lent
  * device with {@code java.lang.foreign}, which needs native access as the
  * library itself does; on an older JVM they throw
  * {@link UnsupportedOperationException}. The queries ({@code adapterLuid()},
- * {@code display()}, {@code deviceRemovedReason()}) and the frame latency's
- * two methods call only the device, its adapter and outputs, never the
+ * {@code colorSpace()}, {@code display()}, {@code deviceRemovedReason()}) and
+ * the frame latency's two methods call only the device, the texture, the
+ * adapters, their outputs and the display configuration, never the
  * immediate context;
  * {@code refreshColorSpace()} is a resize, and belongs on the render thread
  * as {@code resize} does; {@code sharedFence()} and {@code presentAfter(long)}
@@ -146,8 +151,8 @@ public final class FerrowinSurface implements AutoCloseable {
     /**
      * {@code DXGI_FORMAT_R10G10B10A2_UNORM}: presented as HDR10 (PQ, BT.2020)
      * where the display path reports HDR10; elsewhere the same values are
-     * shown as gamma-2.2 BT.709. On JDK 22 and later {@link #display()} says
-     * which applies.
+     * shown as gamma-2.2 BT.709. On JDK 22 and later {@link #colorSpace()}
+     * says which applies.
      */
     public static final int FORMAT_R10G10B10A2_UNORM = 24;
     /** {@code DXGI_FORMAT_R8G8B8A8_UNORM}: presented as gamma-2.2 BT.709. */
@@ -182,6 +187,8 @@ public final class FerrowinSurface implements AutoCloseable {
     // The size last asked for, which refreshColorSpace() resizes to again.
     private int askedWidth;
     private int askedHeight;
+    // The factory display() made after a display change, until close().
+    private final KeptFactory keptFactory = new KeptFactory();
     // Made on the first sharedFence() or presentAfter(), kept until close().
     private SharedFence sharedFence;
     private boolean presented;
@@ -533,7 +540,7 @@ public final class FerrowinSurface implements AutoCloseable {
 
     /**
      * Whether {@link #adapterLuid()}, {@link #deviceRemovedReason()},
-     * {@link #display()}, {@link #refreshColorSpace()},
+     * {@link #colorSpace()}, {@link #display()}, {@link #refreshColorSpace()},
      * {@link #setMaximumFrameLatency(int)}, {@link #maximumFrameLatency()},
      * {@link #sharedFence()} and {@link #presentAfter(long)} work in this JVM:
      * they need JDK 22 or later, where {@code java.lang.foreign} is final, and
@@ -590,16 +597,52 @@ public final class FerrowinSurface implements AutoCloseable {
     }
 
     /**
-     * The display that holds the larger part of the window: the output of
-     * the device's adapter whose monitor ({@code DXGI_OUTPUT_DESC::Monitor})
-     * is the one {@code MonitorFromWindow} gives for the window, with its
-     * colour space (HDR on or off), bits per colour, primaries, white point
-     * and luminances from {@code IDXGIOutput6::GetDesc1}. Where the window's
-     * monitor is on an output of another adapter, or the output has no
-     * {@code IDXGIOutput6}, the {@link DisplayInfo#status()} says so. DXGI
-     * keeps the outputs a factory enumerated; after a display change, when
-     * the device's factory is no longer current
-     * ({@code IDXGIFactory1::IsCurrent}), they are read through a new one.
+     * The colour space the swap chain is in, which says what the values the
+     * host writes into the interop texture mean: sRGB gamma
+     * ({@link ColorSpace#GAMMA_22_BT709}), linear scRGB
+     * ({@link ColorSpace#LINEAR_SCRGB}) or HDR10 ({@link ColorSpace#HDR10}).
+     * The library records it on the texture it lends (private data under
+     * {@code {11cf90aa-d7e2-4a06-9f6b-ecb76a09dac4}},
+     * {@code ID3D11DeviceChild::GetPrivateData}) at every creation and
+     * resize; this reads it there. A format-24 surface is in HDR10 only while
+     * its display path presents HDR10 and in sRGB gamma otherwise, whatever
+     * {@link #display()} says of the display; format 10 is linear scRGB on any
+     * display. Read it after every creation, {@link #resize} and
+     * {@link #refreshColorSpace()}, and render by it.
+     *
+     * @return the colour space in effect, or {@link ColorSpace#UNKNOWN} where
+     *     the texture carries no record (after a failed resize, when the
+     *     texture getters give 0), the call fails or the record is of
+     *     another size
+     * @throws UnsupportedOperationException before JDK 22
+     *     ({@link #isHostInfoAvailable()})
+     * @throws IllegalStateException if the surface is closed
+     */
+    public ColorSpace colorSpace() {
+        HostInfo.requireAvailable("colorSpace()");
+        return query(open -> textureUsable ? HostInfo.colorSpace(Ferrowin.nGetInteropTexture(open))
+                : ColorSpace.UNKNOWN);
+    }
+
+    /**
+     * The display that holds the larger part of the window: the output, of
+     * any adapter, whose monitor ({@code DXGI_OUTPUT_DESC::Monitor}) is the
+     * one {@code MonitorFromWindow} gives for the window, with its colour
+     * space (HDR on or off), bits per colour, primaries, white point and
+     * luminances from {@code IDXGIOutput6::GetDesc1}, and its SDR white level
+     * from the display configuration ({@link DisplayInfo#sdrWhiteLevel()}).
+     * An output of another adapter than the device's is described and said
+     * to be one ({@link DisplayInfo#isOnOtherAdapter()}); where the output has
+     * no {@code IDXGIOutput6}, or no adapter has the window's monitor, the
+     * {@link DisplayInfo#status()} says so. It gives the luminances to
+     * tone-map for; what the texture's values mean is
+     * {@link #colorSpace()}.
+     *
+     * <p>DXGI keeps the outputs a factory enumerated, and the device's own
+     * factory never sees a display change: once it is no longer current
+     * ({@code IDXGIFactory1::IsCurrent}), the surface makes a factory of its
+     * own, keeps it while it stays current, makes another only when it too
+     * is not, and releases it in {@link #close()}.
      *
      * @return the display, read now
      * @throws UnsupportedOperationException before JDK 22
@@ -609,14 +652,18 @@ public final class FerrowinSurface implements AutoCloseable {
      */
     public DisplayInfo display() {
         HostInfo.requireAvailable("display()");
-        return query(open -> HostInfo.display(Ferrowin.nGetDevice(open), window));
+        return query(open -> HostInfo.display(Ferrowin.nGetDevice(open), window, keptFactory));
     }
 
     /**
      * Asks the display path again for the surface's colour space and sets it
-     * where it is supported: after the window moved to another display, or
-     * HDR was switched on or off in the system's settings (Windows sends
-     * {@code WM_DISPLAYCHANGE} for both). It resizes at the size last asked
+     * where it is supported, or puts the swap chain back in its format's
+     * default where it no longer is: after the window moved to another
+     * display, or HDR was switched on or off in the system's settings
+     * (Windows sends {@code WM_DISPLAYCHANGE} for both). It follows the
+     * display both ways: a format-24 surface goes to HDR10 when the display
+     * enters HDR and back to sRGB gamma when it leaves. Read
+     * {@link #colorSpace()} afterwards. It resizes at the size last asked
      * for, so, as after every {@link #resize}, the interop texture and its
      * shared handle are new afterwards and {@link #textureGeneration()} has
      * changed: the host registers or opens them again.
@@ -826,6 +873,7 @@ public final class FerrowinSurface implements AutoCloseable {
             // its entry, so the surface stays reachable until the watch has
             // forgotten it and is never reported while it closes.
             handle = 0;
+            HostInfo.releaseFactory(keptFactory);
             SharedFence fences = sharedFence;
             sharedFence = null;
             if (fences != null) {

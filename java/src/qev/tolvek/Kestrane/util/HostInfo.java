@@ -36,8 +36,16 @@ final class HostInfo {
         throw unavailable("deviceRemovedReason()");
     }
 
-    static DisplayInfo display(long device, long window) {
+    static DisplayInfo display(long device, long window, KeptFactory kept) {
         throw unavailable("display()");
+    }
+
+    static ColorSpace colorSpace(long texture) {
+        throw unavailable("colorSpace()");
+    }
+
+    // Nothing here ever makes a factory.
+    static void releaseFactory(KeptFactory kept) {
     }
 
     static SharedFence sharedFence(long device) {

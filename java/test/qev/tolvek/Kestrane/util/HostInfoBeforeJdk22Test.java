@@ -31,6 +31,8 @@ class HostInfoBeforeJdk22Test extends SimulatedPlatformTest {
             return FerrowinSurface::deviceRemovedReason;
         case "display":
             return FerrowinSurface::display;
+        case "colorSpace":
+            return FerrowinSurface::colorSpace;
         case "sharedFence":
             return FerrowinSurface::sharedFence;
         case "presentAfter":
@@ -48,7 +50,7 @@ class HostInfoBeforeJdk22Test extends SimulatedPlatformTest {
     }
 
     @ParameterizedTest(name = "{0}()")
-    @ValueSource(strings = {"adapterLuid", "deviceRemovedReason", "display", "refreshColorSpace",
+    @ValueSource(strings = {"adapterLuid", "deviceRemovedReason", "display", "colorSpace", "refreshColorSpace",
             "setMaximumFrameLatency", "maximumFrameLatency", "sharedFence", "presentAfter"})
     void eachCallNamesTheJdkItNeeds(String method) throws SurfaceCreationException {
         assertFalse(FerrowinSurface.isHostInfoAvailable());

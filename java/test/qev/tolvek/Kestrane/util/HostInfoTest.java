@@ -200,7 +200,7 @@ class HostInfoTest extends SimulatedPlatformTest {
 
             SimulatedPlatform.addOutput("\\\\.\\DISPLAY2", SECOND_MONITOR, true, 10, BT2020_D65, 0.05f, 800f, 400f);
             SimulatedPlatform.setWindowMonitor(WINDOW, SECOND_MONITOR);
-            DisplayInfo moved = leavingNoReference(surface, FerrowinSurface::display);
+            DisplayInfo moved = surface.display();
             assertEquals("\\\\.\\DISPLAY2", moved.deviceName());
             assertEquals(800f, moved.maxLuminance());
             assertEquals(1, SimulatedPlatform.callCount("CreateDXGIFactory1"));
@@ -315,7 +315,7 @@ class HostInfoTest extends SimulatedPlatformTest {
         surface.close();
         for (Function<FerrowinSurface, ?> call : Arrays.<Function<FerrowinSurface, ?>>asList(
                 FerrowinSurface::adapterLuid, FerrowinSurface::deviceRemovedReason, FerrowinSurface::display,
-                FerrowinSurface::refreshColorSpace)) {
+                FerrowinSurface::colorSpace, FerrowinSurface::refreshColorSpace)) {
             assertEquals("FerrowinSurface is closed",
                     assertThrows(IllegalStateException.class, () -> call.apply(surface)).getMessage());
         }

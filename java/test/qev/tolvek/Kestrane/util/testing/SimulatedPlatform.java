@@ -105,6 +105,31 @@ public final class SimulatedPlatform {
     /** {width, height, format} of a live texture, or null when {@code texture} is none. */
     public static native int[] textureSize(long texture);
 
+    /** HDR on or off for one monitor's display, whichever adapter has it; setHdrDisplay sets every monitor. */
+    public static native void setMonitorHdr(long monitor, boolean hdr);
+
+    /**
+     * Another adapter, after the device's own, with one 10-bit output on {@code monitor}; devices are never
+     * made on it.
+     */
+    public static native void addAdapterWithOutput(int lowPart, int highPart, String description, String deviceName,
+            long monitor, float maxLuminance);
+
+    /**
+     * The display configuration's targets of the output on {@code monitor}, each with its SDR white level
+     * (nits / 80 * 1000); one, at 1000, until set. Several make a clone.
+     */
+    public static native void setDisplayTargets(long monitor, int[] ids, int[] sdrWhiteLevels);
+
+    /** Whether DisplayConfigGetDeviceInfo knows DISPLAYCONFIG_DEVICE_INFO_GET_SDR_WHITE_LEVEL (Windows 10 1709+). */
+    public static native void setSdrWhiteLevelKnown(boolean known);
+
+    /** ID3D11DeviceChild::SetPrivateData on a texture, as another party would call it; null data deletes. */
+    public static native int setPrivateData(long texture, byte[] guid, byte[] data);
+
+    /** The colour space of the swap chain that holds the window (a DXGI_COLOR_SPACE_TYPE), -1 for none. */
+    public static native int windowColorSpace(long window);
+
     /**
      * What the platform resolved itself or found unordered, one line each:
      * read/write binding hazards, and a shared texture's accesses by two
