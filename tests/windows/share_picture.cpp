@@ -94,7 +94,7 @@ const ULONGLONG kStallSeconds = 30;
 
 class StallWatch {
 public:
-    explicit StallWatch(const std::string& path) : path_(path)
+    StallWatch(const std::string& path, const std::string& parent) : path_(path), parent_(parent)
     {
         beat();
         stop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -135,6 +135,8 @@ private:
                       " s: a queue waits for a value never signalled, or a signal never flushed, and the device "
                       "cannot go on");
             recordPathVerdict(self->path_, Verdict::Failed, "stalled at " + currentStep);
+            if (!self->parent_.empty())
+                recordPathVerdict(self->parent_, Verdict::Failed, self->path_ + ": stalled at " + currentStep);
             finish();
             ExitProcess(1);
         }
@@ -143,6 +145,7 @@ private:
 
     static StallWatch* current_;
     std::string path_;
+    std::string parent_;
     volatile LONG64 lastBeat_ = 0;
     HANDLE stop_ = nullptr;
     HANDLE thread_ = nullptr;
@@ -398,7 +401,7 @@ Step stepFrom(StepEnd end, const std::string& text)
     return failed(text);
 }
 
-PathVerdict runSharingPath(const std::string& path, SharingHost& host)
+PathVerdict runSharingPath(const std::string& path, SharingHost& host, const std::string& parent)
 {
     currentStep = path + ": nCreate";
     TestWindow window(L"ferrowin sharing", kMainSpot, kWidth, kHeight);
@@ -412,7 +415,7 @@ PathVerdict runSharingPath(const std::string& path, SharingHost& host)
     Verdict verdict = Verdict::Failed;
     std::string detail;
     {
-        StallWatch watch(path);
+        StallWatch watch(path, parent);
         runFrames(path, host, context, window, &verdict, &detail);
     }
     currentStep = path + ": letting go";

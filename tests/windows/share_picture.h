@@ -80,7 +80,9 @@ public:
 // pictures, then nResize and the new texture; the context destroyed with
 // nothing left, and the path's verdict recorded under `path` and returned.
 // A path whose teardown fails or leaves anything behind has not passed.
-PathVerdict runSharingPath(const std::string& path, SharingHost& host);
+// `parent`: the path a recipe belongs to, failed with it where the run
+// cannot go on.
+PathVerdict runSharingPath(const std::string& path, SharingHost& host, const std::string& parent = std::string());
 
 // The verdict of a path whose recipes ran under names of their own: failed
 // where one failed, else passed where one passed, else not available.

@@ -305,14 +305,14 @@ void checkSharingSecondDevice()
     bool offered = false;
     {
         SecondDeviceHost host(Recipe::Fence);
-        recipes.push_back(runSharingPath(kFencePath, host));
+        recipes.push_back(runSharingPath(kFencePath, host, kPath));
         offered = host.fencesOffered() || !host.fencesAsked();
     }
     if (!offered) {
         note("%s: the lent device offers no shared fences, so the host waits on the CPU for each side's work",
              kPath);
         SecondDeviceHost host(Recipe::CpuWaits);
-        recipes.push_back(runSharingPath(kCpuPath, host));
+        recipes.push_back(runSharingPath(kCpuPath, host, kPath));
         LentDeviceFenceHost librarySide;
         runSharingPath(kLibrarySidePath, librarySide);
     }

@@ -961,14 +961,14 @@ void checkSharingVulkan()
     bool offered = false;
     {
         VulkanHost host(Recipe::Fence);
-        recipes.push_back(runSharingPath(kFencePath, host));
+        recipes.push_back(runSharingPath(kFencePath, host, kPath));
         offered = host.fencesOffered() || !host.fencesAsked();
     }
     if (!offered) {
         note("%s: no fence this host can import is offered, so the host waits on the CPU for each side's work",
              kPath);
         VulkanHost host(Recipe::CpuWaits);
-        recipes.push_back(runSharingPath(kCpuPath, host));
+        recipes.push_back(runSharingPath(kCpuPath, host, kPath));
     }
     recordPathOfRecipes(kPath, recipes);
 }
