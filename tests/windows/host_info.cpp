@@ -6,7 +6,10 @@
 
 #include <stdio.h>
 
+#include <stddef.h>
+
 #include <string>
+#include <vector>
 
 #include <dxgi1_6.h>
 
@@ -48,6 +51,22 @@ const size_t kWrapperFlush = 111;
 const size_t kWrapperSignal = 147;
 const size_t kWrapperWait = 148;
 const size_t kWrapperFenceCreateSharedHandle = 7;
+// The colour space recorded on the texture (ColorState.java).
+const size_t kWrapperGetPrivateData = 4;
+
+// The display configuration as DisplayConfiguration.java reads it, by offset.
+static_assert(sizeof(DISPLAYCONFIG_PATH_INFO) == 72 && sizeof(DISPLAYCONFIG_MODE_INFO) == 64, "");
+static_assert(offsetof(DISPLAYCONFIG_PATH_INFO, sourceInfo.adapterId) == 0 &&
+                  offsetof(DISPLAYCONFIG_PATH_INFO, sourceInfo.id) == 8 &&
+                  offsetof(DISPLAYCONFIG_PATH_INFO, targetInfo.adapterId) == 20 &&
+                  offsetof(DISPLAYCONFIG_PATH_INFO, targetInfo.id) == 28,
+              "");
+static_assert(sizeof(DISPLAYCONFIG_DEVICE_INFO_HEADER) == 20 &&
+                  offsetof(DISPLAYCONFIG_SOURCE_DEVICE_NAME, viewGdiDeviceName) == 20 &&
+                  sizeof(DISPLAYCONFIG_SOURCE_DEVICE_NAME) == 84 &&
+                  offsetof(DISPLAYCONFIG_SDR_WHITE_LEVEL, SDRWhiteLevel) == 20 &&
+                  sizeof(DISPLAYCONFIG_SDR_WHITE_LEVEL) == 24,
+              "");
 
 template <typename Result, typename... Args>
 Result callSlot(void* object, size_t slot, Args... args)
@@ -108,6 +127,7 @@ bool slotsAreTheHeaders()
         {"ID3D11DeviceContext4::Signal", kWrapperSignal, kSignalSlot},
         {"ID3D11DeviceContext4::Wait", kWrapperWait, kWaitSlot},
         {"ID3D11Fence::CreateSharedHandle", kWrapperFenceCreateSharedHandle, kFenceCreateSharedHandleSlot},
+        {"ID3D11DeviceChild::GetPrivateData", kWrapperGetPrivateData, kGetPrivateDataSlot},
     };
     std::string wrong;
     for (const WrapperSlot& slot : slots) {
@@ -204,6 +224,67 @@ void checkFactories(void* adapter)
     releaseSlot(fresh);
 }
 
+// Where Windows should answer, a refusal is a failure; elsewhere it is what
+// the implementation lacks.
+void displayConfigRefused(const std::string& call, LONG error)
+{
+    const std::string what = "host info: " + call + " for the SDR white level";
+    if (implementation == Implementation::Windows)
+        check(false, what, "error " + std::to_string(error));
+    else
+        lacking("the display configuration's SDR white level: display() says why in sdrWhiteLevelNote()",
+                call + " gives error " + std::to_string(error));
+}
+
+// The SDR white level as display() reads it: the active paths, the one whose
+// source is the output, its target's level.
+void describeSdrWhiteLevel(const WCHAR* deviceName)
+{
+    std::vector<DISPLAYCONFIG_PATH_INFO> paths;
+    std::vector<DISPLAYCONFIG_MODE_INFO> modes;
+    LONG result = ERROR_INSUFFICIENT_BUFFER;
+    for (int tries = 0; tries < 8 && result == ERROR_INSUFFICIENT_BUFFER; ++tries) {
+        UINT32 pathCount = 0, modeCount = 0;
+        result = GetDisplayConfigBufferSizes(QDC_ONLY_ACTIVE_PATHS, &pathCount, &modeCount);
+        if (result != ERROR_SUCCESS)
+            return displayConfigRefused("GetDisplayConfigBufferSizes", result);
+        paths.resize(pathCount ? pathCount : 1);
+        modes.resize(modeCount ? modeCount : 1);
+        result = QueryDisplayConfig(QDC_ONLY_ACTIVE_PATHS, &pathCount, paths.data(), &modeCount, modes.data(), nullptr);
+        paths.resize(pathCount);
+    }
+    if (result != ERROR_SUCCESS)
+        return displayConfigRefused("QueryDisplayConfig", result);
+    for (const DISPLAYCONFIG_PATH_INFO& path : paths) {
+        DISPLAYCONFIG_SOURCE_DEVICE_NAME source = {};
+        source.header.type = DISPLAYCONFIG_DEVICE_INFO_GET_SOURCE_NAME;
+        source.header.size = sizeof source;
+        source.header.adapterId = path.sourceInfo.adapterId;
+        source.header.id = path.sourceInfo.id;
+        result = DisplayConfigGetDeviceInfo(&source.header);
+        if (result != ERROR_SUCCESS)
+            return displayConfigRefused("DisplayConfigGetDeviceInfo(DISPLAYCONFIG_DEVICE_INFO_GET_SOURCE_NAME)", result);
+        if (utf8(source.viewGdiDeviceName, 32) != utf8(deviceName, 32))
+            continue;
+        DISPLAYCONFIG_SDR_WHITE_LEVEL level = {};
+        level.header.type = DISPLAYCONFIG_DEVICE_INFO_GET_SDR_WHITE_LEVEL;
+        level.header.size = sizeof level;
+        level.header.adapterId = path.targetInfo.adapterId;
+        level.header.id = path.targetInfo.id;
+        result = DisplayConfigGetDeviceInfo(&level.header);
+        if (result != ERROR_SUCCESS)
+            return displayConfigRefused("DisplayConfigGetDeviceInfo(DISPLAYCONFIG_DEVICE_INFO_GET_SDR_WHITE_LEVEL)",
+                                        result);
+        note("host info: SDR white level %.1f nits, from target %lu of the path from %s (%lu path(s) active)",
+             static_cast<double>(level.SDRWhiteLevel) / 1000.0 * 80.0, static_cast<unsigned long>(path.targetInfo.id),
+             utf8(deviceName, 32).c_str(), static_cast<unsigned long>(paths.size()));
+        return;
+    }
+    lacking("a display path whose source is the window's output: display() has no SDR white level",
+            "QueryDisplayConfig gave " + std::to_string(paths.size()) + " active path(s), none from " +
+                utf8(deviceName, 32));
+}
+
 // The output whose monitor is the window's, then IDXGIOutput6::GetDesc1 of it.
 void describeDisplay(void* adapter, HWND window)
 {
@@ -230,6 +311,7 @@ void describeDisplay(void* adapter, HWND window)
         if (SUCCEEDED(described) && desc.Monitor == monitor && !output) {
             output = candidate;
             note("host info: the window is on output %u, %s", index, quoted(utf8(desc.DeviceName, 32)).c_str());
+            describeSdrWhiteLevel(desc.DeviceName);
         } else {
             releaseSlot(candidate);
         }

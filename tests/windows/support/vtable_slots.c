@@ -41,3 +41,4 @@ const size_t kFenceCreateSharedHandleSlot = offsetof(ID3D11FenceVtbl, CreateShar
 const size_t kGetImmediateContextSlot = offsetof(ID3D11DeviceVtbl, GetImmediateContext) / sizeof(void*);
 const size_t kSignalSlot = offsetof(ID3D11DeviceContext4Vtbl, Signal) / sizeof(void*);
 const size_t kWaitSlot = offsetof(ID3D11DeviceContext4Vtbl, Wait) / sizeof(void*);
+const size_t kGetPrivateDataSlot = offsetof(ID3D11Texture2DVtbl, GetPrivateData) / sizeof(void*);

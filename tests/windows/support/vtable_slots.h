@@ -39,6 +39,7 @@ extern const size_t kFenceCreateSharedHandleSlot; /* ID3D11Fence::CreateSharedHa
 extern const size_t kGetImmediateContextSlot;     /* ID3D11Device::GetImmediateContext */
 extern const size_t kSignalSlot;                  /* ID3D11DeviceContext4::Signal */
 extern const size_t kWaitSlot;                    /* ID3D11DeviceContext4::Wait */
+extern const size_t kGetPrivateDataSlot;          /* ID3D11Texture2D's ID3D11DeviceChild::GetPrivateData */
 
 #ifdef __cplusplus
 }
