@@ -345,7 +345,7 @@ using RenderTargetView = View<ID3D11RenderTargetView, Type::RenderTargetView>;
 const char* queryNameOf(Type type);
 
 template <typename Interface, Type T>
-struct Shader final : Interface, Object {
+struct Shader : Interface, Object {
     static constexpr Type kType = T;
     explicit Shader(const char* kind) : Object(T, kind) { registerInterface(static_cast<Interface*>(this)); }
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
@@ -360,50 +360,32 @@ struct Shader final : Interface, Object {
     }
     SIM_UNMODELLED_CHILD_INLINE
 };
+
 using VertexShader = Shader<ID3D11VertexShader, Type::VertexShader>;
 using PixelShader = Shader<ID3D11PixelShader, Type::PixelShader>;
 using HullShader = Shader<ID3D11HullShader, Type::HullShader>;
 using DomainShader = Shader<ID3D11DomainShader, Type::DomainShader>;
 using GeometryShader = Shader<ID3D11GeometryShader, Type::GeometryShader>;
-using RasterizerState = Shader<ID3D11RasterizerState, Type::RasterizerState>;
-using BlendState = Shader<ID3D11BlendState, Type::BlendState>;
-using DepthStencilState = Shader<ID3D11DepthStencilState, Type::DepthStencilState>;
-using Predicate = Shader<ID3D11Predicate, Type::Predicate>;
-
-// A buffer has nothing but its identity here, and ID3D11Resource's methods.
-struct StreamOutBuffer final : ID3D11Buffer, Object {
-    static constexpr Type kType = Type::Buffer;
-    explicit StreamOutBuffer(const char* kind) : Object(Type::Buffer, kind)
-    {
-        registerInterface(static_cast<ID3D11Buffer*>(this));
-    }
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
-    {
-        return queryInterface(queryNameOf(Type::Buffer), iid, out);
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return addRef(); }
-    ULONG STDMETHODCALLTYPE Release() override { return release(); }
-    void* interfaceFor(REFIID iid) override
-    {
-        return iid == IID_IUnknown || iid == IID_ID3D11DeviceChild ? static_cast<ID3D11Buffer*>(this) : nullptr;
-    }
-    SIM_UNMODELLED_CHILD_INLINE
+// A buffer has nothing but its identity too, and ID3D11Resource's methods.
+struct StreamOutBuffer final : Shader<ID3D11Buffer, Type::Buffer> {
+    using Shader::Shader;
     void STDMETHODCALLTYPE GetType(D3D11_RESOURCE_DIMENSION* dimension) override
     {
         if (dimension)
             *dimension = D3D11_RESOURCE_DIMENSION_UNKNOWN;
         unmodelled(this, "ID3D11Resource::GetType");
     }
-    void STDMETHODCALLTYPE SetEvictionPriority(UINT) override
-    {
-        unmodelled(this, "ID3D11Resource::SetEvictionPriority");
-    }
+    void STDMETHODCALLTYPE SetEvictionPriority(UINT) override { unmodelled(this, "ID3D11Resource::SetEvictionPriority"); }
     UINT STDMETHODCALLTYPE GetEvictionPriority() override
     {
         unmodelled(this, "ID3D11Resource::GetEvictionPriority");
         return 0;
     }
 };
+using RasterizerState = Shader<ID3D11RasterizerState, Type::RasterizerState>;
+using BlendState = Shader<ID3D11BlendState, Type::BlendState>;
+using DepthStencilState = Shader<ID3D11DepthStencilState, Type::DepthStencilState>;
+using Predicate = Shader<ID3D11Predicate, Type::Predicate>;
 
 struct SamplerState final : ID3D11SamplerState, Object {
     static constexpr Type kType = Type::SamplerState;

@@ -302,13 +302,14 @@ private:
 void checkSharingSecondDevice()
 {
     std::vector<PathVerdict> recipes;
-    bool offered = false;
+    // The CPU-wait recipe runs only where the fences were asked for and not offered.
+    bool cpuWaits = false;
     {
         SecondDeviceHost host(Recipe::Fence);
         recipes.push_back(runSharingPath(kFencePath, host, kPath));
-        offered = host.fencesOffered() || !host.fencesAsked();
+        cpuWaits = host.fencesAsked() && !host.fencesOffered();
     }
-    if (!offered) {
+    if (cpuWaits) {
         note("%s: the lent device offers no shared fences, so the host waits on the CPU for each side's work",
              kPath);
         SecondDeviceHost host(Recipe::CpuWaits);

@@ -264,7 +264,13 @@ public final class FerrowinSurface implements AutoCloseable {
      * every later {@code present()} and {@link #resize} of the surface. After
      * a few failed presents in a row, and whenever a resize fails, close the
      * surface and create a new one on the same window, which gets a new
-     * device; if that creation throws, take another presentation path.
+     * device; if that creation throws, take another presentation path. A
+     * host on the {@linkplain #sharedFence() shared fences} asks
+     * {@link #deviceRemovedReason()} after a failed present, and on a removed
+     * device signals neither fence again and closes the surface: removal
+     * signals every fence to {@code UINT64_MAX}, so every wait passes and
+     * orders nothing. After its own device is lost, it closes the surface
+     * rather than present after a value it cannot signal.
      *
      * @return whether the frame was presented; {@code false} after a failed
      *     {@link #resize} until a later one succeeds, and on a removed device
@@ -771,11 +777,12 @@ public final class FerrowinSurface implements AutoCloseable {
      *     offers no shared fences ({@link SharedFence#reason()} is the message)
      */
     public long presentAfter(long hostValue) {
-        HostInfo.requireAvailable("presentAfter()");
+        HostInfo.requireAvailable("presentAfter(long)");
         return call(open -> {
             SharedFence fences = sharedFenceOf(open);
             if (!fences.isOffered()) {
-                throw new IllegalStateException("FerrowinSurface.presentAfter(): no shared fences: " + fences.reason());
+                throw new IllegalStateException(
+                        "FerrowinSurface.presentAfter(long): no shared fences: " + fences.reason());
             }
             presented = false;
             BooleanSupplier draw = () -> presented = Ferrowin.nPresent(open);

@@ -53,7 +53,7 @@ final class HostInfo {
     }
 
     static long presentAfter(SharedFence fences, long hostValue, BooleanSupplier present) {
-        throw unavailable("presentAfter()");
+        throw unavailable("presentAfter(long)");
     }
 
     // No fences are ever made here.

@@ -59,7 +59,8 @@ class HostInfoBeforeJdk22Test extends SimulatedPlatformTest {
             long calls = SimulatedPlatform.callLogSize();
             UnsupportedOperationException thrown = assertThrows(UnsupportedOperationException.class,
                     () -> call(method).apply(surface));
-            String signature = method.equals("setMaximumFrameLatency") ? "(int)" : "()";
+            String signature = method.equals("setMaximumFrameLatency") ? "(int)"
+                    : method.equals("presentAfter") ? "(long)" : "()";
             assertEquals("FerrowinSurface." + method + signature + " needs JDK 22 or later (java.lang.foreign); this JVM"
                     + " is Java " + System.getProperty("java.version"), thrown.getMessage());
             assertEquals(calls, SimulatedPlatform.callLogSize(), "the platform was not asked");

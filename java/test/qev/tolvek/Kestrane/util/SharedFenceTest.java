@@ -111,7 +111,8 @@ class SharedFenceTest extends SimulatedPlatformTest {
             String[] shares = SimulatedPlatform.callTexts(from, "ID3D11Fence::CreateSharedHandle");
             assertEquals(2, shares.length);
             for (String share : shares) {
-                assertEquals(String.format("ID3D11Fence::CreateSharedHandle(null, 0x%X, null, out)", GENERIC_ALL), share);
+                assertEquals(String.format("ID3D11Fence::CreateSharedHandle(null, 0x%X, null, out)", GENERIC_ALL),
+                        share);
             }
 
             try (FenceHost host = new FenceHost(surface)) {
@@ -180,7 +181,8 @@ class SharedFenceTest extends SimulatedPlatformTest {
     void aHostValueThatDoesNotGrowIsRefusedBeforeAnythingIsQueued() throws SurfaceCreationException {
         try (FerrowinSurface surface = open(); FenceHost host = new FenceHost(surface)) {
             long calls = SimulatedPlatform.callLogSize();
-            IllegalArgumentException first = assertThrows(IllegalArgumentException.class, () -> surface.presentAfter(0));
+            IllegalArgumentException first = assertThrows(IllegalArgumentException.class,
+                    () -> surface.presentAfter(0));
             assertTrue(first.getMessage().contains("greater than the previous one, 0"), first.getMessage());
             assertEquals(calls, SimulatedPlatform.callLogSize(), "nothing reached the platform");
 
