@@ -326,7 +326,7 @@ public:
     {
         Step step = done();
         if (image_ && recipe_ == Recipe::Fence && lentFences_.made())
-            step = fenceReached(lentFences_.libraryFence(), libraryValue_, "the library's fence");
+            step = lentFences_.libraryValueArrives("the library's fence");
         if (!device_ || !vkDeviceWaitIdle_ || !vkDestroyImage_ || !vkFreeMemory_)
             return step;
         vkDeviceWaitIdle_(device_);
