@@ -267,15 +267,14 @@ public:
     {
         if (++frames_ % kFlushCheckEvery != 0)
             return done();
-        return fenceReached(fences_.libraryFence(), libraryValue_,
-                            "the library's fence, with nothing submitted after presentAfter");
+        return fences_.libraryValueArrives("the library's fence, with nothing submitted after presentAfter");
     }
 
     Step close() override
     {
         Step step = done();
         if (texture_ && fences_.made())
-            step = fenceReached(fences_.libraryFence(), libraryValue_, "the library's fence");
+            step = fences_.libraryValueArrives("the library's fence");
         texture_ = nullptr;
         return step;
     }
