@@ -58,16 +58,21 @@ bool buildSurface(IDXGISwapChain* swapChain, ID3D11Device* device, int32_t width
     return SUCCEEDED(device->CreateRenderTargetView(*backBuffer, nullptr, backBufferRtv));
 }
 
-void setColorSpace(IDXGISwapChain* swapChain)
+// Back to the format's default, the check, the set, and the record on the
+// texture, as the library makes them.
+void setColorSpace(IDXGISwapChain* swapChain, ID3D11Texture2D* texture)
 {
     IDXGISwapChain3* swapChain3 = nullptr;
     if (FAILED(swapChain->QueryInterface(IID_IDXGISwapChain3, reinterpret_cast<void**>(&swapChain3))))
         return;
+    swapChain3->SetColorSpace1(kFloorColorSpace);
     UINT support = 0;
     if (SUCCEEDED(swapChain3->CheckColorSpaceSupport(kFloorColorSpace, &support)) &&
         (support & DXGI_SWAP_CHAIN_COLOR_SPACE_SUPPORT_FLAG_PRESENT))
         swapChain3->SetColorSpace1(kFloorColorSpace);
     swapChain3->Release();
+    const uint32_t recorded = kFloorColorSpace;
+    texture->SetPrivateData(kPresentedColorSpaceGuid, sizeof recorded, &recorded);
 }
 
 HRESULT compile(const char* entryPoint, const char* target, ID3DBlob** code)
@@ -162,7 +167,7 @@ bool createFloor(HWND window, int32_t width, int32_t height, FloorObjects* out)
     if (!buildSurface(out->swapChain, out->device, width, height, &out->backBuffer, &out->interopTexture,
                       &out->sharedHandle, &out->interopSrv, &out->backBufferRtv))
         return false;
-    setColorSpace(out->swapChain);
+    setColorSpace(out->swapChain, out->interopTexture);
     SetPropW(window, kWindowProperty, out);
     return true;
 }
@@ -200,6 +205,6 @@ bool resizeFloor(InteropContext* ctx, int32_t width, int32_t height)
     if (!buildSurface(ctx->swapChain, ctx->device, width, height, &ctx->backBuffer, &ctx->interopTexture,
                       &ctx->sharedHandle, &ctx->interopSrv, &ctx->backBufferRtv))
         return false;
-    setColorSpace(ctx->swapChain);
+    setColorSpace(ctx->swapChain, ctx->interopTexture);
     return true;
 }

@@ -74,8 +74,8 @@ if(DEFINED CLASSES_JAR)
   file(MAKE_DIRECTORY "${folder}")
   execute_process(COMMAND "${JAR}" --extract --file "${CLASSES_JAR}" WORKING_DIRECTORY "${folder}")
   set(package qev/tolvek/Kestrane/util)
-  foreach(class Ferrowin FerrowinSurface SurfaceCreationException AdapterLuid DeviceRemovedReason DisplayInfo
-                DisplayInfo$Status HostInfo)
+  foreach(class Ferrowin FerrowinSurface SurfaceCreationException AdapterLuid ColorSpace DeviceRemovedReason
+                DisplayInfo DisplayInfo$Status HostInfo)
     if(NOT EXISTS "${folder}/${package}/${class}.class")
       list(APPEND failures "${name}: no ${package}/${class}.class")
     endif()

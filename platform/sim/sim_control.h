@@ -63,8 +63,10 @@ SIM_API void setTearingSystem(TearingSystem system);
 SIM_API void setTearingSupported(bool supported);
 SIM_API void setFeatureLevel(D3D_FEATURE_LEVEL level);
 SIM_API void setWindowClientSize(HWND window, UINT width, UINT height);
-// Overrides, for one colour space, the support flags that the swap chain's
-// format and the display would give.
+// CheckColorSpaceSupport answers as DXGI does: the colour space in effect
+// is supported whatever the display does; any other by the swap chain's
+// format and the display its window is on now, HDR10 only in HDR. This
+// overrides the whole answer for one colour space.
 SIM_API void setColorSpaceSupport(DXGI_COLOR_SPACE_TYPE colorSpace, UINT flags);
 // Every display is an SDR one unless this turns on HDR on all of them.
 SIM_API void setHdrDisplay(bool hdr);
@@ -80,8 +82,8 @@ struct SIM_API AdapterSettings {
 SIM_API void setAdapter(const AdapterSettings& adapter);
 // A display output of that adapter, as IDXGIOutput::GetDesc and
 // IDXGIOutput6::GetDesc1 describe it. Its colour space is HDR10
-// (RGB_FULL_G2084_NONE_P2020) while the display is an HDR one
-// (setHdrDisplay), sRGB (RGB_FULL_G22_NONE_P709) otherwise.
+// (RGB_FULL_G2084_NONE_P2020) while its monitor's display is in HDR
+// (setHdrDisplay, setMonitorHdr), sRGB (RGB_FULL_G22_NONE_P709) otherwise.
 struct SIM_API OutputSettings {
     std::u16string deviceName;
     HMONITOR monitor;

@@ -241,6 +241,24 @@ TEST_F(ColorSpaceFailures, AreSilentRecordOnlyWhatIsKnownAndLeaveNoReference)
     }
 }
 
+// A new swap chain is in its format's default; where no SetColorSpace1
+// takes, that is what the texture records.
+TEST_F(ColorSpaceFailures, ACreationWhereNothingTakesRecordsTheFormatsDefault)
+{
+    for (jint format : {10, 24}) {
+        SCOPED_TRACE(::testing::Message() << "format " << format);
+        sim::reset();
+        sim::injectResult("IDXGISwapChain3::SetColorSpace1", 1, DXGI_ERROR_UNSUPPORTED);
+        sim::injectResult("IDXGISwapChain3::CheckColorSpaceSupport", 1, E_FAIL);
+        const jlong handle = create(64, 64, format);
+        ASSERT_NE(handle, 0);
+        const InteropContext* ctx = recordOf(handle);
+        EXPECT_EQ(recordedColorSpace(ctx->interopTexture), defaultColorSpaceFor(ctx->format));
+        EXPECT_EQ(sim::currentColorSpace(ctx->swapChain), defaultColorSpaceFor(ctx->format));
+        destroy(handle);
+    }
+}
+
 TEST_F(ColorSpaceFailures, RecordWithoutSwapChainCallsNothing)
 {
     InteropContext record = {};

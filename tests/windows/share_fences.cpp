@@ -1,7 +1,9 @@
 #include "share_fences.h"
 
 #include "program.h"
+#include "report.h"
 #include "share_verdicts.h"
+#include "vtable_slots.h"
 #include "wine_stand_ins.h"
 
 using wine_stand_ins::hresultText;
@@ -11,6 +13,63 @@ namespace {
 // D3D11_FENCE_FLAG_NONE is 0 on Windows; mingw-w64's header numbers it 1,
 // which an implementation rightly refuses as an unknown flag.
 const D3D11_FENCE_FLAG kNoFenceFlags = static_cast<D3D11_FENCE_FLAG>(0);
+
+// Windows keeps a Signal in the immediate context's command buffer until the
+// context is flushed, and no wait on its value ends before; DXVK submits it
+// at once. Where the implementation is DXVK the program holds the recipe to
+// Windows' rule: it watches Signal and Flush on the lent immediate context's
+// method table, and the library's value counts as arrived only once the
+// last Signal there was followed by a Flush.
+using SignalMethod = HRESULT(STDMETHODCALLTYPE*)(ID3D11DeviceContext4*, ID3D11Fence*, UINT64);
+using FlushMethod = void(STDMETHODCALLTYPE*)(ID3D11DeviceContext*);
+SignalMethod platformSignal = nullptr;
+FlushMethod platformFlush = nullptr;
+// The watched context (its address: DXVK's context interfaces share one
+// table), and whether a Signal on it awaits its Flush.
+const void* watchedContext = nullptr;
+bool signalUnflushed = false;
+
+HRESULT STDMETHODCALLTYPE watchedSignal(ID3D11DeviceContext4* self, ID3D11Fence* fence, UINT64 value)
+{
+    if (self == watchedContext)
+        signalUnflushed = true;
+    return platformSignal(self, fence, value);
+}
+
+void STDMETHODCALLTYPE watchedFlush(ID3D11DeviceContext* self)
+{
+    if (static_cast<const void*>(self) == watchedContext)
+        signalUnflushed = false;
+    platformFlush(self);
+}
+
+// Installed once, on the first lent context that offers fences.
+bool watchFlushes(ID3D11DeviceContext4* immediate)
+{
+    static bool installed = false;
+    static bool said = false;
+    if (!installed) {
+        std::string whyNot;
+        platformSignal = reinterpret_cast<SignalMethod>(
+            wine_stand_ins::replaceMethod(immediate, kSignalSlot, reinterpret_cast<void*>(&watchedSignal), &whyNot));
+        if (platformSignal)
+            platformFlush = reinterpret_cast<FlushMethod>(
+                wine_stand_ins::replaceMethod(immediate, kFlushSlot, reinterpret_cast<void*>(&watchedFlush), &whyNot));
+        installed = platformSignal && platformFlush;
+        if (!installed) {
+            note("the Flush rule of fence signals could not be watched: %s", whyNot.c_str());
+            return false;
+        }
+    }
+    if (!said)
+        lacking("a Signal held back until its context is flushed: DXVK submits it at once",
+                "the program watches Signal and Flush on the lent immediate context and holds the fence recipe to "
+                "Windows' rule");
+    said = true;
+    watchedContext = immediate;
+    signalUnflushed = false;
+    return true;
+}
 
 Step fenceStep(FenceStep step, HRESULT hr, const std::string& call)
 {
@@ -77,7 +136,18 @@ Step LentFences::make(ID3D11Device* lent, bool shared)
     }
     immediate_->Flush();
     libraryValue_ = 1;
+    if (implementation == Implementation::Dxvk)
+        watchFlushes(immediate_);
     return done();
+}
+
+Step LentFences::libraryValueArrives(const std::string& which)
+{
+    if (watchedContext && watchedContext == immediate_ && signalUnflushed)
+        return failed(which + " is short of " + std::to_string(libraryValue_) +
+                      ": its Signal was never flushed, and Windows keeps it in the lent context's command buffer, "
+                      "where no wait on it ends");
+    return fenceReached(library_, libraryValue_, which);
 }
 
 Step LentFences::presentAfter(jlong context, uint64_t hostValue, uint64_t* n)
@@ -102,6 +172,8 @@ Step LentFences::presentAfter(jlong context, uint64_t hostValue, uint64_t* n)
 
 void LentFences::release()
 {
+    if (watchedContext && watchedContext == immediate_)
+        watchedContext = nullptr;
     if (hostHandle_)
         CloseHandle(hostHandle_);
     hostHandle_ = nullptr;

@@ -46,6 +46,11 @@ public:
     // previous one is refused.
     Step presentAfter(jlong context, uint64_t hostValue, uint64_t* n);
 
+    // The library's fence has reached the value the last presentAfter
+    // returned, waited for on the CPU at most 10 s: before the texture is
+    // let go of, and in checks.
+    Step libraryValueArrives(const std::string& which);
+
     // Closes both handles and releases both fences, as the wrapper's close().
     void release();
 

@@ -267,15 +267,14 @@ public:
     {
         if (++frames_ % kFlushCheckEvery != 0)
             return done();
-        return fenceReached(fences_.libraryFence(), libraryValue_,
-                            "the library's fence, with nothing submitted after presentAfter");
+        return fences_.libraryValueArrives("the library's fence, with nothing submitted after presentAfter");
     }
 
     Step close() override
     {
         Step step = done();
         if (texture_ && fences_.made())
-            step = fenceReached(fences_.libraryFence(), libraryValue_, "the library's fence");
+            step = fences_.libraryValueArrives("the library's fence");
         texture_ = nullptr;
         return step;
     }
@@ -302,13 +301,14 @@ private:
 void checkSharingSecondDevice()
 {
     std::vector<PathVerdict> recipes;
-    bool offered = false;
+    // The CPU-wait recipe runs only where the fences were asked for and not offered.
+    bool cpuWaits = false;
     {
         SecondDeviceHost host(Recipe::Fence);
         recipes.push_back(runSharingPath(kFencePath, host, kPath));
-        offered = host.fencesOffered() || !host.fencesAsked();
+        cpuWaits = host.fencesAsked() && !host.fencesOffered();
     }
-    if (!offered) {
+    if (cpuWaits) {
         note("%s: the lent device offers no shared fences, so the host waits on the CPU for each side's work",
              kPath);
         SecondDeviceHost host(Recipe::CpuWaits);

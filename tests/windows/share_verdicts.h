@@ -12,7 +12,7 @@ enum class StepEnd { Done, NotAvailable, Failed };
 
 const char* stepEndName(StepEnd end);
 
-// VkResult values from the Vulkan specification.
+// VkResult values, as Vulkan numbers them.
 namespace vk_code {
 const int32_t kSuccess = 0;
 const int32_t kIncomplete = 5;

@@ -326,7 +326,7 @@ public:
     {
         Step step = done();
         if (image_ && recipe_ == Recipe::Fence && lentFences_.made())
-            step = fenceReached(lentFences_.libraryFence(), libraryValue_, "the library's fence");
+            step = lentFences_.libraryValueArrives("the library's fence");
         if (!device_ || !vkDeviceWaitIdle_ || !vkDestroyImage_ || !vkFreeMemory_)
             return step;
         vkDeviceWaitIdle_(device_);
@@ -662,7 +662,7 @@ private:
                            "importable in VK_FORMAT_B8G8R8A8_UNORM");
         if (!(features & VK_EXTERNAL_MEMORY_FEATURE_DEDICATED_ONLY_BIT))
             return failed("vkGetPhysicalDeviceImageFormatProperties2: handle type D3D11_TEXTURE_KMT is importable "
-                          "but not reported dedicated only, as the specification requires of it");
+                          "but not reported dedicated only, as Vulkan requires of that handle type");
         note("Vulkan host: D3D11_TEXTURE_KMT images are importable, dedicated only");
         return done();
     }
@@ -958,13 +958,14 @@ std::string sharedFenceCrashRisk(ID3D11Device* lent)
 void checkSharingVulkan()
 {
     std::vector<PathVerdict> recipes;
-    bool offered = false;
+    // The CPU-wait recipe runs only where the fences were asked for and not offered.
+    bool cpuWaits = false;
     {
         VulkanHost host(Recipe::Fence);
         recipes.push_back(runSharingPath(kFencePath, host, kPath));
-        offered = host.fencesOffered() || !host.fencesAsked();
+        cpuWaits = host.fencesAsked() && !host.fencesOffered();
     }
-    if (!offered) {
+    if (cpuWaits) {
         note("%s: no fence this host can import is offered, so the host waits on the CPU for each side's work",
              kPath);
         VulkanHost host(Recipe::CpuWaits);
