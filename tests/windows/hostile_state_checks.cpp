@@ -501,6 +501,21 @@ HRESULT bindFailingDepthStencil(ID3D11Device* device, ID3D11DeviceContext* immed
     return hr;
 }
 
+// What a host's own draws leave on the input assembler and the rasterizer:
+// a topology of points, the viewport of a small target of its own.
+HRESULT bindPointList(ID3D11Device*, ID3D11DeviceContext* immediate)
+{
+    immediate->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_POINTLIST);
+    return S_OK;
+}
+
+HRESULT bindCornerViewport(ID3D11Device*, ID3D11DeviceContext* immediate)
+{
+    const D3D11_VIEWPORT corner = {0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f};
+    immediate->RSSetViewports(1, &corner);
+    return S_OK;
+}
+
 struct HostileState {
     const char* what;
     HRESULT (*bind)(ID3D11Device*, ID3D11DeviceContext*);
@@ -524,6 +539,8 @@ const HostileState kHostileStates[] = {
     {"a comparison sampler in PS slot 0",
      [](ID3D11Device* d, ID3D11DeviceContext* c) { return bindSampler(d, c, true); }},
     {"a depth-stencil state that always fails", bindFailingDepthStencil},
+    {"a point-list primitive topology", bindPointList},
+    {"a 1 x 1 viewport", bindCornerViewport},
 };
 
 } // namespace
