@@ -128,6 +128,13 @@ void checkFormats()
 
             presentLostFrame(context, LostFrame::NewSwapChain);
             library_watch::takePresentCalls();
+            // Until the host sets another, a context presents at interval 1.
+            currentStep = name + ": the default interval";
+            const std::string byDefault =
+                ferrowin.present(context) ? presentCallsMismatch(1) : "nPresent returned false";
+            check(byDefault.empty(),
+                  name + ": before any nSetSwapInterval, nPresent reaches IDXGISwapChain::Present as SyncInterval 1",
+                  byDefault);
             const int intervals[] = {1, 0, -1};
             std::string called;
             for (int interval : intervals) {
