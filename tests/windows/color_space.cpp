@@ -309,6 +309,56 @@ void checkOverlayOnlyAnswers()
     }
 }
 
+// The display may leave HDR between CheckColorSpaceSupport and
+// SetColorSpace1, and then the set fails: the swap chain stays in its
+// format's default, and so must the record a host reads.
+void checkRefusedColorSpace()
+{
+    const FormatCase& format = formatCase(DXGI_FORMAT_R10G10B10A2_UNORM);
+    const std::string name = std::string("colour space answered PRESENT, then SetColorSpace1 of it refused, format ") +
+                             format.name;
+    note("simulated: CheckColorSpaceSupport of the library's swap chains answers PRESENT, and their "
+         "SetColorSpace1(%d) fails with E_INVALIDARG, in place of the platform",
+         static_cast<int>(format.colorSpace));
+    currentStep = name;
+    TestWindow window(L"ferrowin colour space", kMainSpot, 320, 240);
+    library_watch::answerColorSpaceSupport(true, DXGI_SWAP_CHAIN_COLOR_SPACE_SUPPORT_FLAG_PRESENT);
+    library_watch::refuseColorSpace(true, format.colorSpace);
+    library_watch::Opened opened;
+    const jlong context = createOrFail(name, window.hwnd(), 160, 120, format.format, false, &opened);
+    auto refusedThenRecorded = [&](const std::vector<library_watch::ColorSpaceQuery>& queries,
+                                   const std::vector<library_watch::ColorSpaceChange>& changes) {
+        if (changes.size() != 2 || changes[1].colorSpace != format.colorSpace || SUCCEEDED(changes[1].result))
+            return std::to_string(changes.size()) + " SetColorSpace1 call(s), expected the default's and a refused " +
+                   std::to_string(format.colorSpace);
+        return recordMismatch(context, queries, changes);
+    };
+    std::string wrong;
+    if (context) {
+        wrong = refusedThenRecorded(opened.queries, opened.changes);
+        std::vector<library_watch::ColorSpaceQuery> queries;
+        std::vector<library_watch::ColorSpaceChange> changes;
+        if (!wrong.empty()) {
+            wrong = "at nCreate: " + wrong;
+        } else if (!ferrowin.resize(context, 200, 150)) {
+            wrong = "nResize returned false";
+        } else {
+            library_watch::takeColorSpaceCalls(&queries, &changes);
+            wrong = refusedThenRecorded(queries, changes);
+            if (!wrong.empty())
+                wrong = "at nResize: " + wrong;
+        }
+    }
+    library_watch::refuseColorSpace(false, format.colorSpace);
+    library_watch::answerColorSpaceSupport(false, 0);
+    if (!context)
+        return;
+    check(wrong.empty(),
+          name + ": nCreate and nResize leave the texture recording the format's default, the colour space in effect",
+          wrong);
+    checkDestroyLeavesNothing(context, opened, name + ": after nDestroy nothing is left");
+}
+
 // The colour space the display allows a swap chain of `format`.
 DXGI_COLOR_SPACE_TYPE allowedColorSpace(DXGI_FORMAT format, bool hdr)
 {
@@ -508,6 +558,7 @@ void checkColorSpaces()
     if (answered)
         note("SetColorSpace1 ran for real and succeeded %d time(s), at creations and resizes", set);
     checkOverlayOnlyAnswers();
+    checkRefusedColorSpace();
     checkColorSpaceFollowsTheDisplay();
     checkHdrFrames();
 }

@@ -62,6 +62,8 @@ bool answeringColorSpaces = false;
 UINT colorSpaceAnswer = 0;
 bool answeringAsDisplay = false;
 bool simulatedHdr = false;
+bool refusingColorSpace = false;
+DXGI_COLOR_SPACE_TYPE refusedColorSpace = DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P709;
 unsigned long colorSpaceCalls = 0;
 
 // The colour space each of the library's swap chains is in.
@@ -327,14 +329,20 @@ HRESULT STDMETHODCALLTYPE watchedCheckColorSpaceSupport(IDXGISwapChain3* self, D
 
 HRESULT STDMETHODCALLTYPE watchedSetColorSpace1(IDXGISwapChain3* self, DXGI_COLOR_SPACE_TYPE colorSpace)
 {
-    HRESULT hr = platformSetColorSpace1(self, colorSpace);
+    bool refused = false;
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        refused = refusingColorSpace && colorSpace == refusedColorSpace &&
+                  contains(librarySwapChains, identityOf(self));
+    }
+    HRESULT hr = refused ? E_INVALIDARG : platformSetColorSpace1(self, colorSpace);
     std::lock_guard<std::recursive_mutex> guard(lock);
     IUnknown* identity = identityOf(self);
     if (!contains(librarySwapChains, identity))
         return hr;
     ChainColorSpace* known = colorSpaceOf(identity);
     bool stoodIn = false;
-    if (FAILED(hr) && answeringAsDisplay && known && formatCarries(known->format, colorSpace)) {
+    if (FAILED(hr) && !refused && answeringAsDisplay && known && formatCarries(known->format, colorSpace)) {
         hr = S_OK;
         stoodIn = true;
     }
@@ -608,6 +616,13 @@ void answerColorSpaceSupport(bool answering, UINT support)
     std::lock_guard<std::recursive_mutex> guard(lock);
     answeringColorSpaces = answering;
     colorSpaceAnswer = support;
+}
+
+void refuseColorSpace(bool refusing, DXGI_COLOR_SPACE_TYPE colorSpace)
+{
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    refusingColorSpace = refusing;
+    refusedColorSpace = colorSpace;
 }
 
 void answerAsDisplay(bool answering, bool hdr)

@@ -77,6 +77,12 @@ Opened takeOpened();
 // swap chains gives S_OK and `support` while `answering`.
 void answerColorSpaceSupport(bool answering, UINT support);
 
+// While `refusing`, SetColorSpace1 of `colorSpace` on the library's swap
+// chains fails with E_INVALIDARG, as Windows' does once the display has left
+// the mode that CheckColorSpaceSupport answered for; the platform is not
+// asked, so the swap chain stays in the colour space it was in.
+void refuseColorSpace(bool refusing, DXGI_COLOR_SPACE_TYPE colorSpace);
+
 // While `answering`, CheckColorSpaceSupport of the library's swap chains is
 // answered in this process as Windows answers it for a display whose HDR
 // mode is `hdr`: the colour space in effect (the format's default until a
