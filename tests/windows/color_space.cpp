@@ -255,6 +255,26 @@ std::string overlayAnswerMismatch(const std::vector<library_watch::ColorSpaceQue
     return std::string();
 }
 
+using Queries = std::vector<library_watch::ColorSpaceQuery>;
+using Changes = std::vector<library_watch::ColorSpaceChange>;
+
+// The colour-space calls of nCreate, then of an nResize(200 x 150), each
+// held to `mismatch`.
+template <typename Mismatch>
+std::string createAndResizeMismatch(jlong context, const library_watch::Opened& opened, Mismatch mismatch)
+{
+    std::string wrong = mismatch(opened.queries, opened.changes);
+    if (!wrong.empty())
+        return "at nCreate: " + wrong;
+    if (!ferrowin.resize(context, 200, 150))
+        return "nResize returned false";
+    Queries queries;
+    Changes changes;
+    library_watch::takeColorSpaceCalls(&queries, &changes);
+    wrong = mismatch(queries, changes);
+    return wrong.empty() ? wrong : "at nResize: " + wrong;
+}
+
 void checkOverlayOnlyAnswers()
 {
     struct Answer {
@@ -285,19 +305,10 @@ void checkOverlayOnlyAnswers()
                 library_watch::answerColorSpaceSupport(false, 0);
                 continue;
             }
-            std::string wrong = overlayAnswerMismatch(opened.queries, opened.changes, format, answer.sets);
-            std::vector<library_watch::ColorSpaceQuery> queries;
-            std::vector<library_watch::ColorSpaceChange> changes;
-            if (!wrong.empty()) {
-                wrong = "at nCreate: " + wrong;
-            } else if (!ferrowin.resize(context, 200, 150)) {
-                wrong = "nResize returned false";
-            } else {
-                library_watch::takeColorSpaceCalls(&queries, &changes);
-                wrong = overlayAnswerMismatch(queries, changes, format, answer.sets);
-                if (!wrong.empty())
-                    wrong = "at nResize: " + wrong;
-            }
+            const std::string wrong =
+                createAndResizeMismatch(context, opened, [&](const Queries& queries, const Changes& changes) {
+                    return overlayAnswerMismatch(queries, changes, format, answer.sets);
+                });
             library_watch::answerColorSpaceSupport(false, 0);
             check(wrong.empty(),
                   name + ": nCreate and nResize " +
@@ -326,29 +337,13 @@ void checkRefusedColorSpace()
     library_watch::refuseColorSpace(true, format.colorSpace);
     library_watch::Opened opened;
     const jlong context = createOrFail(name, window.hwnd(), 160, 120, format.format, false, &opened);
-    auto refusedThenRecorded = [&](const std::vector<library_watch::ColorSpaceQuery>& queries,
-                                   const std::vector<library_watch::ColorSpaceChange>& changes) {
+    auto refusedThenRecorded = [&](const Queries& queries, const Changes& changes) {
         if (changes.size() != 2 || changes[1].colorSpace != format.colorSpace || SUCCEEDED(changes[1].result))
             return std::to_string(changes.size()) + " SetColorSpace1 call(s), expected the default's and a refused " +
                    std::to_string(format.colorSpace);
         return recordMismatch(context, queries, changes);
     };
-    std::string wrong;
-    if (context) {
-        wrong = refusedThenRecorded(opened.queries, opened.changes);
-        std::vector<library_watch::ColorSpaceQuery> queries;
-        std::vector<library_watch::ColorSpaceChange> changes;
-        if (!wrong.empty()) {
-            wrong = "at nCreate: " + wrong;
-        } else if (!ferrowin.resize(context, 200, 150)) {
-            wrong = "nResize returned false";
-        } else {
-            library_watch::takeColorSpaceCalls(&queries, &changes);
-            wrong = refusedThenRecorded(queries, changes);
-            if (!wrong.empty())
-                wrong = "at nResize: " + wrong;
-        }
-    }
+    const std::string wrong = context ? createAndResizeMismatch(context, opened, refusedThenRecorded) : std::string();
     library_watch::refuseColorSpace(false, format.colorSpace);
     library_watch::answerColorSpaceSupport(false, 0);
     if (!context)
