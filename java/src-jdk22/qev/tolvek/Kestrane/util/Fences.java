@@ -56,6 +56,7 @@ final class Fences {
 
     // What a surface keeps of its fences.
     private static final class Kept {
+        long device;
         MemorySegment context4 = MemorySegment.NULL;
         MemorySegment hostFence = MemorySegment.NULL;
         MemorySegment libraryFence = MemorySegment.NULL;
@@ -89,6 +90,7 @@ final class Fences {
      */
     static SharedFence make(long device) {
         Kept kept = new Kept();
+        kept.device = device;
         try (Arena arena = Arena.ofConfined()) {
             MemorySegment lent = MemorySegment.ofAddress(device);
             MemorySegment device5 = queryInterface(arena, lent, IID_ID3D11_DEVICE5);
@@ -141,8 +143,17 @@ final class Fences {
         if (fenceCall(kept.context4, CONTEXT4_WAIT, kept.hostFence, hostValue) >= 0) {
             present.getAsBoolean();
         }
-        fenceCall(kept.context4, CONTEXT4_SIGNAL, kept.libraryFence, value);
+        int signalled = fenceCall(kept.context4, CONTEXT4_SIGNAL, kept.libraryFence, value);
         flush(kept.context4);
+        // Removal takes every fence to UINT64_MAX, so any value is reached.
+        // On a device that works, a value the fence never reaches would hold
+        // the host's queue, and with it the next frame's, for good.
+        if (signalled < 0 && !DeviceRemoval.of(kept.device).isRemoved()) {
+            throw new IllegalStateException(String.format("FerrowinSurface.presentAfter(%s): "
+                    + "ID3D11DeviceContext4::Signal(libraryFence, %s) failed: HRESULT 0x%08X; the library's fence "
+                    + "never reaches that value, and nothing orders this frame's draw before the host's next write",
+                    Long.toUnsignedString(hostValue), Long.toUnsignedString(value), signalled));
+        }
         return value;
     }
 

@@ -774,7 +774,14 @@ public final class FerrowinSurface implements AutoCloseable {
      * @throws UnsupportedOperationException before JDK 22
      *     ({@link #isHostInfoAvailable()})
      * @throws IllegalStateException if the surface is closed, or the system
-     *     offers no shared fences ({@link SharedFence#reason()} is the message)
+     *     offers no shared fences ({@link SharedFence#reason()} is the message),
+     *     or the library's {@code Signal} fails on a device that is not
+     *     removed (the message names it and its HRESULT): its fence would
+     *     never reach the value, and a host that waited for it would stall
+     *     its queue for good; nothing orders that frame's draw before the
+     *     host's next write, which waits on the CPU for the lent device (the
+     *     event query of the recipe without fences), or the host closes the
+     *     surface
      */
     public long presentAfter(long hostValue) {
         HostInfo.requireAvailable("presentAfter(long)");

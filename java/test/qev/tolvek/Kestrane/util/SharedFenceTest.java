@@ -204,6 +204,26 @@ class SharedFenceTest extends SimulatedPlatformTest {
         }
     }
 
+    // A value the library's fence never reaches would hold the host's queue
+    // for good: a signal that fails on a working device is thrown, not
+    // returned. (On a removed device every value is reached: see below.)
+    @Test
+    void aSignalThatFailsOnAWorkingDeviceGivesNoValueToWaitFor() throws SurfaceCreationException {
+        try (FerrowinSurface surface = open(); FenceHost host = new FenceHost(surface)) {
+            host.frame(surface, true, true, true);
+            long reached = host.libraryValue;
+            // The host's signal comes first, then the library's.
+            SimulatedPlatform.injectResult("ID3D11DeviceContext4::Signal", 2, E_FAIL);
+            IllegalStateException thrown = assertThrows(IllegalStateException.class,
+                    () -> host.frame(surface, true, true, true));
+            assertTrue(thrown.getMessage().startsWith("FerrowinSurface.presentAfter(2): ID3D11DeviceContext4::Signal"
+                    + "(libraryFence, " + (reached + 1) + ") failed: HRESULT 0x80004005"), thrown.getMessage());
+            assertTrue(surface.presented(), "the frame itself was presented");
+            assertEquals(0, SimulatedPlatform.unflushedCommands(surface.device()), "the wait and draw were flushed");
+            assertEquals(reached, SimulatedPlatform.fenceValue(host.libraryFence), "the fence stays where it was");
+        }
+    }
+
     private static long lastWaitValue() {
         String wait = lastCall("ID3D11DeviceContext4::Wait");
         return Long.parseUnsignedLong(wait.substring(wait.lastIndexOf(' ') + 1, wait.length() - 1));
