@@ -9,6 +9,7 @@
 #include "picture.h"
 #include "program.h"
 #include "report.h"
+#include "share_picture.h"
 #include "wine_stand_ins.h"
 
 using wine_stand_ins::hresultText;
@@ -31,8 +32,39 @@ void checkZeroHandle()
     check(wrong.empty(), "handle 0: every method accepts it, does nothing and answers 0 or false", wrong);
 }
 
+namespace {
+
+// Of the device it lends, a host reads how it was made: BGRA support, which
+// Direct2D on the lent device needs, and no other flag (a single-threaded
+// device would break a host that renders on another thread than it presents
+// from), at the feature level the runtime's default list gives a device of
+// the host's own. An implementation that does not report the flags of a
+// device of the program's own, made with BGRA support alone, cannot show
+// the library's.
+std::string creationMismatch(ID3D11Device* device, bool flagsReadable)
+{
+    if (!device)
+        return "nGetDevice returned 0";
+    const UINT flags = device->GetCreationFlags();
+    if (flagsReadable && flags != D3D11_CREATE_DEVICE_BGRA_SUPPORT)
+        return "GetCreationFlags gives 0x" + hexText(flags) + ", not D3D11_CREATE_DEVICE_BGRA_SUPPORT (0x20) alone";
+    const D3D_FEATURE_LEVEL level = device->GetFeatureLevel();
+    if (level != ownDevice->GetFeatureLevel())
+        return "GetFeatureLevel gives 0x" + hexText(level) + ", a device made with the default list has 0x" +
+               hexText(ownDevice->GetFeatureLevel());
+    return std::string();
+}
+
+} // namespace
+
 void checkFormats()
 {
+    const UINT ownFlags = ownDevice->GetCreationFlags();
+    const bool flagsReadable = ownFlags == D3D11_CREATE_DEVICE_BGRA_SUPPORT;
+    if (!flagsReadable)
+        notAvailable("the flags the lent device was made with",
+                     "ID3D11Device::GetCreationFlags of a device made with D3D11_CREATE_DEVICE_BGRA_SUPPORT alone "
+                     "gives 0x" + hexText(ownFlags));
     struct Size {
         int width, height;
     };
@@ -61,6 +93,12 @@ void checkFormats()
             check(opened.devices.size() == 1 && opened.devices[0] == device,
                   name + ": nGetDevice lends the one device nCreate opened",
                   std::to_string(opened.devices.size()) + " device(s) opened");
+            const std::string creation = creationMismatch(device, flagsReadable);
+            check(creation.empty(),
+                  name + (flagsReadable ? ": the lent device was made with D3D11_CREATE_DEVICE_BGRA_SUPPORT and no "
+                                          "other flag, at the default list's feature level"
+                                        : ": the lent device has the default list's feature level"),
+                  creation);
             check(opened.swapChains.size() == 1, name + ": nCreate made one swap chain",
                   std::to_string(opened.swapChains.size()) + " swap chain(s) made");
             const std::string colorSpace = colorSpaceMismatch(opened.queries, opened.changes, format.format);
