@@ -413,7 +413,11 @@ public:
             step = pickPhysicalDevice(lent);
         if (step.kind != Step::Done)
             return "the adapter's Vulkan device, which DXVK makes them on, could not be asked: " + step.text;
-        if (!hasExtension(deviceExtensionsOffered(), VK_KHR_EXTERNAL_SEMAPHORE_WIN32_EXTENSION_NAME))
+        std::vector<VkExtensionProperties> offered;
+        step = deviceExtensionsOffered(&offered);
+        if (step.kind != Step::Done)
+            return "the adapter's Vulkan device, which DXVK makes them on, could not be asked: " + step.text;
+        if (!hasExtension(offered, VK_KHR_EXTERNAL_SEMAPHORE_WIN32_EXTENSION_NAME))
             return "DXVK makes shared fences from Vulkan semaphores exported as D3D11 fences, and the adapter's "
                    "Vulkan device has no VK_KHR_external_semaphore_win32, without which DXVK's CreateSharedHandle "
                    "calls a command it never loaded and the process ends";
@@ -473,9 +477,12 @@ private:
         if (enumerateVersion && enumerateVersion(&version) != VK_SUCCESS)
             version = VK_API_VERSION_1_0;
         uint32_t count = 0;
-        enumerateExtensions(nullptr, &count, nullptr);
+        VkResult listed = enumerateExtensions(nullptr, &count, nullptr);
         std::vector<VkExtensionProperties> offered(count);
-        enumerateExtensions(nullptr, &count, offered.data());
+        if (listed == VK_SUCCESS && count)
+            listed = enumerateExtensions(nullptr, &count, offered.data());
+        if (listed != VK_SUCCESS && listed != VK_INCOMPLETE)
+            return failed("vkEnumerateInstanceExtensionProperties: " + resultText(listed));
         offered.resize(count);
         std::vector<const char*> wanted;
         const uint32_t minor = minorVersion(version);
@@ -580,15 +587,19 @@ private:
                        (seen.empty() ? "" : ": " + seen) + ")");
     }
 
-    std::vector<VkExtensionProperties> deviceExtensionsOffered()
+    // A list that could not be had is a failure, not a device without the
+    // extensions.
+    Step deviceExtensionsOffered(std::vector<VkExtensionProperties>* offered)
     {
         uint32_t count = 0;
-        vkEnumerateDeviceExtensionProperties_(physical_, nullptr, &count, nullptr);
-        std::vector<VkExtensionProperties> offered(count);
-        if (count)
-            vkEnumerateDeviceExtensionProperties_(physical_, nullptr, &count, offered.data());
-        offered.resize(count);
-        return offered;
+        VkResult result = vkEnumerateDeviceExtensionProperties_(physical_, nullptr, &count, nullptr);
+        offered->assign(count, VkExtensionProperties {});
+        if (result == VK_SUCCESS && count)
+            result = vkEnumerateDeviceExtensionProperties_(physical_, nullptr, &count, offered->data());
+        if (result != VK_SUCCESS && result != VK_INCOMPLETE)
+            return failed("vkEnumerateDeviceExtensionProperties: " + resultText(result));
+        offered->resize(count);
+        return done();
     }
 
     // Whether the fences the lent device offers can order this host's
@@ -598,7 +609,10 @@ private:
     Step askFenceImport(ID3D11Device* lent)
     {
         fencesAsked_ = true;
-        const std::vector<VkExtensionProperties> offered = deviceExtensionsOffered();
+        std::vector<VkExtensionProperties> offered;
+        const Step listed = deviceExtensionsOffered(&offered);
+        if (listed.kind != Step::Done)
+            return listed;
         const bool core12 = minorVersion(version_) >= 2;
         if (!core12) {
             if (!hasExtension(offered, VK_KHR_TIMELINE_SEMAPHORE_EXTENSION_NAME))
@@ -654,7 +668,10 @@ private:
     // came from.
     Step askImageFormat()
     {
-        const std::vector<VkExtensionProperties> offered = deviceExtensionsOffered();
+        std::vector<VkExtensionProperties> offered;
+        const Step listed = deviceExtensionsOffered(&offered);
+        if (listed.kind != Step::Done)
+            return listed;
         const bool device11 = minorVersion(version_) >= 1;
         for (const char* name : {VK_KHR_EXTERNAL_MEMORY_EXTENSION_NAME, VK_KHR_EXTERNAL_MEMORY_WIN32_EXTENSION_NAME}) {
             if (hasExtension(offered, name))
