@@ -50,6 +50,25 @@ const Win32Case kWin32Cases[] = {
     {Win32Step::MakeCurrent, true, 0, StepEnd::Done},
 };
 
+struct PixelFormatCase {
+    int format;
+    bool described;
+    uint32_t flags;
+    StepEnd end;
+};
+
+const uint32_t kGlWindow = win32_code::kSupportOpenGl | win32_code::kDrawToWindow;
+
+const PixelFormatCase kPixelFormatCases[] = {
+    {0, false, 0, StepEnd::NotAvailable},
+    {7, true, kGlWindow, StepEnd::Done},
+    {7, true, kGlWindow | 0x1, StepEnd::Done},
+    // ChoosePixelFormat's closest match without OpenGL, or not for a window.
+    {7, true, win32_code::kDrawToWindow, StepEnd::NotAvailable},
+    {7, true, win32_code::kSupportOpenGl, StepEnd::NotAvailable},
+    {7, false, 0, StepEnd::Failed},
+};
+
 // HRESULTs as Windows numbers them: E_NOINTERFACE, E_NOTIMPL, E_INVALIDARG,
 // DXGI_ERROR_UNSUPPORTED.
 const int32_t kNoInterface = static_cast<int32_t>(0x80004002u);
@@ -89,6 +108,14 @@ TEST(SharingVerdicts, Win32Steps)
         EXPECT_EQ(stepEndName(win32StepEnd(row.step, row.succeeded, row.lastError)), stepEndName(row.end))
             << "Win32 step " << static_cast<int>(row.step) << (row.succeeded ? ", succeeded" : ", failed")
             << ", GetLastError " << row.lastError;
+}
+
+TEST(SharingVerdicts, PixelFormats)
+{
+    for (const PixelFormatCase& row : kPixelFormatCases)
+        EXPECT_EQ(stepEndName(pixelFormatEnd(row.format, row.described, row.flags)), stepEndName(row.end))
+            << "pixel format " << row.format << (row.described ? ", described" : ", not described")
+            << ", flags 0x" << std::hex << row.flags;
 }
 
 TEST(SharingVerdicts, FenceSteps)
