@@ -798,9 +798,17 @@ public final class FerrowinSurface implements AutoCloseable {
                 throw new IllegalStateException(
                         "FerrowinSurface.presentAfter(long): no shared fences: " + fences.reason());
             }
+            // A value refused before anything is queued leaves presented()
+            // as the latest present left it.
+            boolean latest = presented;
             presented = false;
             BooleanSupplier draw = () -> presented = Ferrowin.nPresent(open);
-            return HostInfo.presentAfter(fences, hostValue, draw);
+            try {
+                return HostInfo.presentAfter(fences, hostValue, draw);
+            } catch (IllegalArgumentException refused) {
+                presented = latest;
+                throw refused;
+            }
         });
     }
 

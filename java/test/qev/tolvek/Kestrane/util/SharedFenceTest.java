@@ -193,6 +193,7 @@ class SharedFenceTest extends SimulatedPlatformTest {
                 calls = SimulatedPlatform.callLogSize();
                 assertThrows(IllegalArgumentException.class, () -> surface.presentAfter(value), "value " + value);
                 assertEquals(calls, SimulatedPlatform.callLogSize(), "nothing reached the platform");
+                assertTrue(surface.presented(), "the frame before is still the latest present");
             }
             host.frame(surface, true, true, true);
             assertEquals(library + 1, host.libraryValue, "a refused call takes no value");
