@@ -754,6 +754,13 @@ public final class FerrowinSurface implements AutoCloseable {
      * blocks once the frame-latency limit is reached. A value that is not
      * greater than the previous one is refused before anything is queued.
      *
+     * <p>Once the host takes this recipe, every frame goes through it: a
+     * {@link #present()} in between draws the texture with nothing signalled
+     * after the draw, so the host's next write, which waits for the value of
+     * an earlier draw, is not ordered after it. To show the same picture
+     * again, signal the host's fence with its next value (no write is
+     * needed) and present after that.
+     *
      * <p>A removed device signals every fence to {@code UINT64_MAX}, so every
      * wait passes and a passed wait no longer means that the draw finished.
      * After a frame that was not {@linkplain #presented() presented}, ask
@@ -791,9 +798,17 @@ public final class FerrowinSurface implements AutoCloseable {
                 throw new IllegalStateException(
                         "FerrowinSurface.presentAfter(long): no shared fences: " + fences.reason());
             }
+            // A value refused before anything is queued leaves presented()
+            // as the latest present left it.
+            boolean latest = presented;
             presented = false;
             BooleanSupplier draw = () -> presented = Ferrowin.nPresent(open);
-            return HostInfo.presentAfter(fences, hostValue, draw);
+            try {
+                return HostInfo.presentAfter(fences, hostValue, draw);
+            } catch (IllegalArgumentException refused) {
+                presented = latest;
+                throw refused;
+            }
         });
     }
 
