@@ -26,6 +26,7 @@ StepEnd vulkanStepEnd(VulkanStep step, int32_t result)
         // is a failure of what the system offered.
         return result == vk_code::kIncompatibleDriver ? StepEnd::NotAvailable : StepEnd::Failed;
     case VulkanStep::EnumeratePhysicalDevices:
+    case VulkanStep::EnumerateExtensions:
         // The second call was sized by the first.
         return result == vk_code::kIncomplete ? StepEnd::Done : StepEnd::Failed;
     case VulkanStep::ImageFormatProperties:

@@ -41,6 +41,10 @@ enum class VulkanStep {
     // with only extensions the loader listed.
     CreateInstance,
     EnumeratePhysicalDevices,
+    // vkEnumerateInstanceExtensionProperties and
+    // vkEnumerateDeviceExtensionProperties: a list that cannot be had is not
+    // a list without the extensions.
+    EnumerateExtensions,
     // vkGetPhysicalDeviceImageFormatProperties2 for the external handle type.
     ImageFormatProperties,
     // With only extensions and features the physical device listed.

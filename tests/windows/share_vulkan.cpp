@@ -481,8 +481,9 @@ private:
         std::vector<VkExtensionProperties> offered(count);
         if (listed == VK_SUCCESS && count)
             listed = enumerateExtensions(nullptr, &count, offered.data());
-        if (listed != VK_SUCCESS && listed != VK_INCOMPLETE)
-            return failed("vkEnumerateInstanceExtensionProperties: " + resultText(listed));
+        if (vulkanStepEnd(VulkanStep::EnumerateExtensions, listed) != StepEnd::Done)
+            return stepFrom(vulkanStepEnd(VulkanStep::EnumerateExtensions, listed),
+                            "vkEnumerateInstanceExtensionProperties: " + resultText(listed));
         offered.resize(count);
         std::vector<const char*> wanted;
         const uint32_t minor = minorVersion(version);
@@ -596,8 +597,9 @@ private:
         offered->assign(count, VkExtensionProperties {});
         if (result == VK_SUCCESS && count)
             result = vkEnumerateDeviceExtensionProperties_(physical_, nullptr, &count, offered->data());
-        if (result != VK_SUCCESS && result != VK_INCOMPLETE)
-            return failed("vkEnumerateDeviceExtensionProperties: " + resultText(result));
+        if (vulkanStepEnd(VulkanStep::EnumerateExtensions, result) != StepEnd::Done)
+            return stepFrom(vulkanStepEnd(VulkanStep::EnumerateExtensions, result),
+                            "vkEnumerateDeviceExtensionProperties: " + resultText(result));
         offered->resize(count);
         return done();
     }
