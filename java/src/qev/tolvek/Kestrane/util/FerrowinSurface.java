@@ -189,7 +189,7 @@ public final class FerrowinSurface implements AutoCloseable {
     private int askedHeight;
     // The factory display() made after a display change, until close().
     private final KeptFactory keptFactory = new KeptFactory();
-    // Made on the first sharedFence() or presentAfter(), kept until close().
+    // Made on the first sharedFence(), kept until close().
     private SharedFence sharedFence;
     private boolean presented;
 
@@ -780,7 +780,8 @@ public final class FerrowinSurface implements AutoCloseable {
      *     than the previous one
      * @throws UnsupportedOperationException before JDK 22
      *     ({@link #isHostInfoAvailable()})
-     * @throws IllegalStateException if the surface is closed, or the system
+     * @throws IllegalStateException if the surface is closed, or
+     *     {@link #sharedFence()} was never called on it, or the system
      *     offers no shared fences ({@link SharedFence#reason()} is the message),
      *     or the library's {@code Signal} fails on a device that is not
      *     removed (the message names it and its HRESULT): its fence would
@@ -793,7 +794,13 @@ public final class FerrowinSurface implements AutoCloseable {
     public long presentAfter(long hostValue) {
         HostInfo.requireAvailable("presentAfter(long)");
         return call(open -> {
-            SharedFence fences = sharedFenceOf(open);
+            // Without the fences opened on the host's device no host value can
+            // ever be signalled, and the wait would stall the lent queue.
+            if (sharedFence == null) {
+                throw new IllegalStateException("FerrowinSurface.presentAfter(long): call sharedFence() first, and"
+                        + " open or import its two fences on the host's device");
+            }
+            SharedFence fences = sharedFence;
             if (!fences.isOffered()) {
                 throw new IllegalStateException(
                         "FerrowinSurface.presentAfter(long): no shared fences: " + fences.reason());

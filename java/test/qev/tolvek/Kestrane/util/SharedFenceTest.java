@@ -376,6 +376,20 @@ class SharedFenceTest extends SimulatedPlatformTest {
         assertEquals(0, SimulatedPlatform.openHandles());
     }
 
+    // No host can signal a fence it never opened: the wait would hold the
+    // lent queue for good.
+    @Test
+    void presentAfterBeforeSharedFenceIsRefusedBeforeAnythingIsQueued() throws SurfaceCreationException {
+        try (FerrowinSurface surface = open()) {
+            long calls = SimulatedPlatform.callLogSize();
+            IllegalStateException refused = assertThrows(IllegalStateException.class, () -> surface.presentAfter(1));
+            assertTrue(refused.getMessage().contains("call sharedFence() first"), refused.getMessage());
+            assertEquals(calls, SimulatedPlatform.callLogSize(), "nothing reached the platform");
+            assertTrue(surface.sharedFence().isOffered(), "the fences are still made on request");
+        }
+        assertEquals(0, SimulatedPlatform.openHandles());
+    }
+
     @Test
     void aClosedSurfaceRefusesBoth() throws SurfaceCreationException {
         FerrowinSurface surface = open();

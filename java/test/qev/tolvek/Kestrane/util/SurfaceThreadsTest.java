@@ -41,8 +41,10 @@ class SurfaceThreadsTest extends SimulatedPlatformTest {
     static Stream<Arguments> racingHostInfoCalls() {
         AtomicLong hostValue = new AtomicLong();
         return Stream.of(
-                arguments("presentAfter", (Consumer<FerrowinSurface>) surface ->
-                        surface.presentAfter(hostValue.incrementAndGet())),
+                arguments("presentAfter", (Consumer<FerrowinSurface>) surface -> {
+                    surface.sharedFence();
+                    surface.presentAfter(hostValue.incrementAndGet());
+                }),
                 arguments("colorSpace", (Consumer<FerrowinSurface>) FerrowinSurface::colorSpace),
                 arguments("display", (Consumer<FerrowinSurface>) FerrowinSurface::display),
                 arguments("refreshColorSpace", (Consumer<FerrowinSurface>) FerrowinSurface::refreshColorSpace));
