@@ -156,17 +156,19 @@ Step LentFences::presentAfter(jlong context, uint64_t hostValue, uint64_t* n)
         return failed("presentAfter(" + std::to_string(hostValue) + ") after presentAfter(" +
                       std::to_string(hostValue_) + "): the host's values must grow");
     hostValue_ = hostValue;
-    HRESULT hr = immediate_->Wait(host_, hostValue);
-    if (FAILED(hr))
-        return failed("ID3D11DeviceContext4::Wait(host fence, " + std::to_string(hostValue) + ") gave " +
-                      hresultText(hr));
-    const bool presented = ferrowin.present(context);
+    // A draw the wait does not hold back would read what the host still
+    // writes: without the wait, no present; the signal comes either way.
+    const HRESULT waited = immediate_->Wait(host_, hostValue);
+    const bool presented = SUCCEEDED(waited) && ferrowin.present(context);
     *n = ++libraryValue_;
-    hr = immediate_->Signal(library_, *n);
+    const HRESULT signalled = immediate_->Signal(library_, *n);
     immediate_->Flush();
-    if (FAILED(hr))
+    if (FAILED(waited))
+        return failed("ID3D11DeviceContext4::Wait(host fence, " + std::to_string(hostValue) + ") gave " +
+                      hresultText(waited));
+    if (FAILED(signalled))
         return failed("ID3D11DeviceContext4::Signal(library fence, " + std::to_string(*n) + ") gave " +
-                      hresultText(hr));
+                      hresultText(signalled));
     return presented ? done() : failed("nPresent returned false");
 }
 

@@ -39,7 +39,8 @@ public:
     uint64_t libraryValue() const { return libraryValue_; }
 
     // Wait(host fence, hostValue) queued on the lent immediate context,
-    // nPresent, then, whatever it returned, Signal(library fence, n) with a
+    // nPresent (none where the Wait failed), then, whatever it returned,
+    // Signal(library fence, n) with a
     // new, greater n, and Flush: a signal left in the context's command
     // buffer never reaches the GPU. *n gets n: the host waits for it on its
     // own queue before its next write. A hostValue not greater than the

@@ -18,6 +18,8 @@
 
 static_assert(win32_code::kNotSupported == ERROR_NOT_SUPPORTED && win32_code::kOpenFailed == ERROR_OPEN_FAILED,
               "the verdict table numbers Win32 errors as winerror.h does");
+static_assert(win32_code::kDrawToWindow == PFD_DRAW_TO_WINDOW && win32_code::kSupportOpenGl == PFD_SUPPORT_OPENGL,
+              "the verdict table numbers pixel format flags as wingdi.h does");
 
 namespace {
 
@@ -306,11 +308,25 @@ private:
         wanted.cColorBits = 32;
         wanted.iLayerType = PFD_MAIN_PLANE;
         const int format = dc_ ? ChoosePixelFormat(dc_, &wanted) : 0;
-        if (!format)
-            return missing("a pixel format with PFD_SUPPORT_OPENGL | PFD_DRAW_TO_WINDOW (ChoosePixelFormat returned "
-                           "0)");
+        PIXELFORMATDESCRIPTOR chosen = {};
+        const bool described = format && DescribePixelFormat(dc_, format, sizeof chosen, &chosen) != 0;
+        const DWORD describeError = described ? 0 : GetLastError();
+        switch (pixelFormatEnd(format, described, chosen.dwFlags)) {
+        case StepEnd::Done:
+            break;
+        case StepEnd::NotAvailable:
+            if (!format)
+                return missing("a pixel format with PFD_SUPPORT_OPENGL | PFD_DRAW_TO_WINDOW (ChoosePixelFormat "
+                               "returned 0)");
+            return missing("a pixel format with PFD_SUPPORT_OPENGL | PFD_DRAW_TO_WINDOW: ChoosePixelFormat's closest "
+                           "match, format " +
+                           std::to_string(format) + ", has the flags 0x" + hexText(chosen.dwFlags));
+        case StepEnd::Failed:
+            return failed(errorText("DescribePixelFormat of the format ChoosePixelFormat gave", describeError));
+        }
         if (!SetPixelFormat(dc_, format, &wanted))
-            return win32Step(Win32Step::SetPixelFormat, "SetPixelFormat of the pixel format ChoosePixelFormat gave");
+            return win32Step(Win32Step::SetPixelFormat,
+                             "SetPixelFormat of the OpenGL pixel format ChoosePixelFormat gave");
         glContext_ = wglCreateContext(dc_);
         if (!glContext_)
             return win32Step(Win32Step::CreateContext, "wglCreateContext on the pixel format ChoosePixelFormat gave");

@@ -26,6 +26,7 @@ StepEnd vulkanStepEnd(VulkanStep step, int32_t result)
         // is a failure of what the system offered.
         return result == vk_code::kIncompatibleDriver ? StepEnd::NotAvailable : StepEnd::Failed;
     case VulkanStep::EnumeratePhysicalDevices:
+    case VulkanStep::EnumerateExtensions:
         // The second call was sized by the first.
         return result == vk_code::kIncomplete ? StepEnd::Done : StepEnd::Failed;
     case VulkanStep::ImageFormatProperties:
@@ -36,6 +37,16 @@ StepEnd vulkanStepEnd(VulkanStep step, int32_t result)
         return StepEnd::Failed;
     }
     return StepEnd::Failed;
+}
+
+StepEnd pixelFormatEnd(int format, bool described, uint32_t flags)
+{
+    if (format == 0)
+        return StepEnd::NotAvailable;
+    if (!described)
+        return StepEnd::Failed;
+    const uint32_t wanted = win32_code::kSupportOpenGl | win32_code::kDrawToWindow;
+    return (flags & wanted) == wanted ? StepEnd::Done : StepEnd::NotAvailable;
 }
 
 StepEnd win32StepEnd(Win32Step step, bool succeeded, uint32_t lastError)
@@ -51,8 +62,8 @@ StepEnd win32StepEnd(Win32Step step, bool succeeded, uint32_t lastError)
     case Win32Step::SetPixelFormat:
     case Win32Step::CreateContext:
     case Win32Step::MakeCurrent:
-        // The system gave a pixel format with OpenGL support: a context on
-        // it must then be had.
+        // DescribePixelFormat said the format supports OpenGL in a window: a
+        // context on it must then be had.
         return StepEnd::Failed;
     }
     return StepEnd::Failed;

@@ -26,10 +26,13 @@ const int32_t kIncompatibleDriver = -9;
 const int32_t kFormatNotSupported = -11;
 } // namespace vk_code
 
-// Win32 error codes, as GetLastError gives them.
+// Win32 error codes, as GetLastError gives them, and the
+// PIXELFORMATDESCRIPTOR flags a GL context's window needs.
 namespace win32_code {
 const uint32_t kNotSupported = 50;  // ERROR_NOT_SUPPORTED
 const uint32_t kOpenFailed = 110;   // ERROR_OPEN_FAILED
+const uint32_t kDrawToWindow = 0x4;   // PFD_DRAW_TO_WINDOW
+const uint32_t kSupportOpenGl = 0x20; // PFD_SUPPORT_OPENGL
 } // namespace win32_code
 
 // Vulkan commands whose result decides between the verdicts.
@@ -38,6 +41,10 @@ enum class VulkanStep {
     // with only extensions the loader listed.
     CreateInstance,
     EnumeratePhysicalDevices,
+    // vkEnumerateInstanceExtensionProperties and
+    // vkEnumerateDeviceExtensionProperties: a list that cannot be had is not
+    // a list without the extensions.
+    EnumerateExtensions,
     // vkGetPhysicalDeviceImageFormatProperties2 for the external handle type.
     ImageFormatProperties,
     // With only extensions and features the physical device listed.
@@ -48,12 +55,18 @@ enum class VulkanStep {
 };
 StepEnd vulkanStepEnd(VulkanStep step, int32_t result);
 
+// The pixel format ChoosePixelFormat gave (0 for none) and the flags
+// DescribePixelFormat gave of it (`described` false where it failed).
+// ChoosePixelFormat answers with its closest match, which need not support
+// OpenGL: only a format that does, in a window, offers a GL context.
+StepEnd pixelFormatEnd(int format, bool described, uint32_t flags);
+
 // Win32 and WGL calls that succeed or fail with GetLastError's code.
 enum class Win32Step {
     // wglDXOpenDeviceNV(nGetDevice()) in a context that offers
     // WGL_NV_DX_interop2.
     DxOpenDevice,
-    // After ChoosePixelFormat gave a format.
+    // On a pixel format that pixelFormatEnd took.
     SetPixelFormat,
     CreateContext,
     MakeCurrent,

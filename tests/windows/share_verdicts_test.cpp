@@ -23,6 +23,10 @@ const VulkanCase kVulkanCases[] = {
     {VulkanStep::EnumeratePhysicalDevices, vk_code::kIncomplete, StepEnd::Done},
     {VulkanStep::EnumeratePhysicalDevices, vk_code::kInitializationFailed, StepEnd::Failed},
     {VulkanStep::EnumeratePhysicalDevices, vk_code::kOutOfHostMemory, StepEnd::Failed},
+    {VulkanStep::EnumerateExtensions, vk_code::kSuccess, StepEnd::Done},
+    {VulkanStep::EnumerateExtensions, vk_code::kIncomplete, StepEnd::Done},
+    {VulkanStep::EnumerateExtensions, vk_code::kOutOfHostMemory, StepEnd::Failed},
+    {VulkanStep::EnumerateExtensions, vk_code::kLayerNotPresent, StepEnd::Failed},
     {VulkanStep::ImageFormatProperties, vk_code::kFormatNotSupported, StepEnd::NotAvailable},
     {VulkanStep::ImageFormatProperties, vk_code::kOutOfHostMemory, StepEnd::Failed},
     {VulkanStep::CreateDevice, vk_code::kExtensionNotPresent, StepEnd::Failed},
@@ -48,6 +52,25 @@ const Win32Case kWin32Cases[] = {
     {Win32Step::CreateContext, false, 0, StepEnd::Failed},
     {Win32Step::MakeCurrent, false, 0, StepEnd::Failed},
     {Win32Step::MakeCurrent, true, 0, StepEnd::Done},
+};
+
+struct PixelFormatCase {
+    int format;
+    bool described;
+    uint32_t flags;
+    StepEnd end;
+};
+
+const uint32_t kGlWindow = win32_code::kSupportOpenGl | win32_code::kDrawToWindow;
+
+const PixelFormatCase kPixelFormatCases[] = {
+    {0, false, 0, StepEnd::NotAvailable},
+    {7, true, kGlWindow, StepEnd::Done},
+    {7, true, kGlWindow | 0x1, StepEnd::Done},
+    // ChoosePixelFormat's closest match without OpenGL, or not for a window.
+    {7, true, win32_code::kDrawToWindow, StepEnd::NotAvailable},
+    {7, true, win32_code::kSupportOpenGl, StepEnd::NotAvailable},
+    {7, false, 0, StepEnd::Failed},
 };
 
 // HRESULTs as Windows numbers them: E_NOINTERFACE, E_NOTIMPL, E_INVALIDARG,
@@ -89,6 +112,14 @@ TEST(SharingVerdicts, Win32Steps)
         EXPECT_EQ(stepEndName(win32StepEnd(row.step, row.succeeded, row.lastError)), stepEndName(row.end))
             << "Win32 step " << static_cast<int>(row.step) << (row.succeeded ? ", succeeded" : ", failed")
             << ", GetLastError " << row.lastError;
+}
+
+TEST(SharingVerdicts, PixelFormats)
+{
+    for (const PixelFormatCase& row : kPixelFormatCases)
+        EXPECT_EQ(stepEndName(pixelFormatEnd(row.format, row.described, row.flags)), stepEndName(row.end))
+            << "pixel format " << row.format << (row.described ? ", described" : ", not described")
+            << ", flags 0x" << std::hex << row.flags;
 }
 
 TEST(SharingVerdicts, FenceSteps)

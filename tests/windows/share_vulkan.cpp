@@ -166,10 +166,16 @@ public:
         auto requirementsInfo = typed<VkImageMemoryRequirementsInfo2>(VK_STRUCTURE_TYPE_IMAGE_MEMORY_REQUIREMENTS_INFO_2);
         requirementsInfo.image = image_;
         vkGetImageMemoryRequirements2_(device_, &requirementsInfo, &requirements);
-        if (!dedicatedRequirements.requiresDedicatedAllocation)
-            return failed("vkGetImageMemoryRequirements2: VkMemoryDedicatedRequirements::requiresDedicatedAllocation is "
-                          "false for an image of handle type D3D11_TEXTURE_KMT, which the format query reported "
-                          "dedicated only");
+        // Vulkan lets requiresDedicatedAllocation be true for an image of a
+        // handle type the format query reported dedicated only, and false
+        // everywhere else; it need not be true. The format query's answer is
+        // what obliges the import to be dedicated, and it always is.
+        if (!saidDedicated_)
+            note("Vulkan host: VkMemoryDedicatedRequirements of the image: requiresDedicatedAllocation %s, "
+                 "prefersDedicatedAllocation %s; the import is dedicated either way",
+                 dedicatedRequirements.requiresDedicatedAllocation ? "true" : "false",
+                 dedicatedRequirements.prefersDedicatedAllocation ? "true" : "false");
+        saidDedicated_ = true;
         const uint32_t types = handleProperties.memoryTypeBits & requirements.memoryRequirements.memoryTypeBits;
         if (types == 0)
             return failed("no memory type is both the handle's (0x" + hexText(handleProperties.memoryTypeBits) +
@@ -218,7 +224,10 @@ public:
             if (waited != VK_SUCCESS)
                 return failed("vkWaitForFences for the host's frame " + std::to_string(kSlots) + " before: " +
                               resultText(waited));
-            vkResetFences_(device_, 1, &fences_[slot]);
+            const VkResult reset = vkResetFences_(device_, 1, &fences_[slot]);
+            if (reset != VK_SUCCESS)
+                return failed("vkResetFences of the host's frame " + std::to_string(kSlots) + " before: " +
+                              resultText(reset));
             submitted_[slot] = false;
         }
         const std::vector<uint8_t> rows = textureRows(picture);
@@ -302,7 +311,9 @@ public:
         result = vkWaitForFences_(device_, 1, &fences_[slot], VK_TRUE, kFenceTimeout);
         if (result != VK_SUCCESS)
             return failed("vkWaitForFences after the frame's submit: " + resultText(result));
-        vkResetFences_(device_, 1, &fences_[slot]);
+        result = vkResetFences_(device_, 1, &fences_[slot]);
+        if (result != VK_SUCCESS)
+            return failed("vkResetFences after the frame's submit: " + resultText(result));
         submitted_[slot] = false;
         return done();
     }
@@ -325,13 +336,24 @@ public:
     Step close() override
     {
         Step step = done();
-        if (image_ && recipe_ == Recipe::Fence && lentFences_.made())
+        if (image_ && recipe_ == Recipe::Fence && lentFences_.made()) {
             step = lentFences_.libraryValueArrives("the library's fence");
+            if (step.kind == Step::Done && librarySemaphore_)
+                step = librarySemaphoreReached();
+        }
         if (!device_ || !vkDeviceWaitIdle_ || !vkDestroyImage_ || !vkFreeMemory_)
             return step;
         vkDeviceWaitIdle_(device_);
-        for (bool& slot : submitted_)
-            slot = false;
+        // The idle device signalled every submitted frame's fence; a submit
+        // after the resize takes an unsignalled one only.
+        for (int slot = 0; slot < kSlots; ++slot) {
+            if (!submitted_[slot])
+                continue;
+            const VkResult reset = vkResetFences_(device_, 1, &fences_[slot]);
+            if (reset != VK_SUCCESS && step.kind == Step::Done)
+                step = failed("vkResetFences of a frame's fence once the device was idle: " + resultText(reset));
+            submitted_[slot] = false;
+        }
         if (image_)
             vkDestroyImage_(device_, image_, nullptr);
         image_ = VK_NULL_HANDLE;
@@ -391,7 +413,11 @@ public:
             step = pickPhysicalDevice(lent);
         if (step.kind != Step::Done)
             return "the adapter's Vulkan device, which DXVK makes them on, could not be asked: " + step.text;
-        if (!hasExtension(deviceExtensionsOffered(), VK_KHR_EXTERNAL_SEMAPHORE_WIN32_EXTENSION_NAME))
+        std::vector<VkExtensionProperties> offered;
+        step = deviceExtensionsOffered(&offered);
+        if (step.kind != Step::Done)
+            return "the adapter's Vulkan device, which DXVK makes them on, could not be asked: " + step.text;
+        if (!hasExtension(offered, VK_KHR_EXTERNAL_SEMAPHORE_WIN32_EXTENSION_NAME))
             return "DXVK makes shared fences from Vulkan semaphores exported as D3D11 fences, and the adapter's "
                    "Vulkan device has no VK_KHR_external_semaphore_win32, without which DXVK's CreateSharedHandle "
                    "calls a command it never loaded and the process ends";
@@ -399,6 +425,21 @@ public:
     }
 
 private:
+    // The host's own wait, on the CPU, for the library's last value, as a
+    // Vulkan host makes it before it destroys the image.
+    Step librarySemaphoreReached()
+    {
+        auto wait = typed<VkSemaphoreWaitInfo>(VK_STRUCTURE_TYPE_SEMAPHORE_WAIT_INFO);
+        wait.semaphoreCount = 1;
+        wait.pSemaphores = &librarySemaphore_;
+        wait.pValues = &libraryValue_;
+        const VkResult result = vkWaitSemaphores_(device_, &wait, kFenceTimeout);
+        if (result == VK_SUCCESS)
+            return done();
+        return failed("vkWaitSemaphores for the library's value " + std::to_string(libraryValue_) +
+                      (result == VK_TIMEOUT ? " timed out after 10 s" : ": " + resultText(result)));
+    }
+
     static const VkImageUsageFlags kUsage = VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
 
     template <typename Function> bool instanceCommand(const char* name, Function* function)
@@ -436,9 +477,13 @@ private:
         if (enumerateVersion && enumerateVersion(&version) != VK_SUCCESS)
             version = VK_API_VERSION_1_0;
         uint32_t count = 0;
-        enumerateExtensions(nullptr, &count, nullptr);
+        VkResult listed = enumerateExtensions(nullptr, &count, nullptr);
         std::vector<VkExtensionProperties> offered(count);
-        enumerateExtensions(nullptr, &count, offered.data());
+        if (listed == VK_SUCCESS && count)
+            listed = enumerateExtensions(nullptr, &count, offered.data());
+        if (vulkanStepEnd(VulkanStep::EnumerateExtensions, listed) != StepEnd::Done)
+            return stepFrom(vulkanStepEnd(VulkanStep::EnumerateExtensions, listed),
+                            "vkEnumerateInstanceExtensionProperties: " + resultText(listed));
         offered.resize(count);
         std::vector<const char*> wanted;
         const uint32_t minor = minorVersion(version);
@@ -543,15 +588,20 @@ private:
                        (seen.empty() ? "" : ": " + seen) + ")");
     }
 
-    std::vector<VkExtensionProperties> deviceExtensionsOffered()
+    // A list that could not be had is a failure, not a device without the
+    // extensions.
+    Step deviceExtensionsOffered(std::vector<VkExtensionProperties>* offered)
     {
         uint32_t count = 0;
-        vkEnumerateDeviceExtensionProperties_(physical_, nullptr, &count, nullptr);
-        std::vector<VkExtensionProperties> offered(count);
-        if (count)
-            vkEnumerateDeviceExtensionProperties_(physical_, nullptr, &count, offered.data());
-        offered.resize(count);
-        return offered;
+        VkResult result = vkEnumerateDeviceExtensionProperties_(physical_, nullptr, &count, nullptr);
+        offered->assign(count, VkExtensionProperties {});
+        if (result == VK_SUCCESS && count)
+            result = vkEnumerateDeviceExtensionProperties_(physical_, nullptr, &count, offered->data());
+        if (vulkanStepEnd(VulkanStep::EnumerateExtensions, result) != StepEnd::Done)
+            return stepFrom(vulkanStepEnd(VulkanStep::EnumerateExtensions, result),
+                            "vkEnumerateDeviceExtensionProperties: " + resultText(result));
+        offered->resize(count);
+        return done();
     }
 
     // Whether the fences the lent device offers can order this host's
@@ -561,7 +611,10 @@ private:
     Step askFenceImport(ID3D11Device* lent)
     {
         fencesAsked_ = true;
-        const std::vector<VkExtensionProperties> offered = deviceExtensionsOffered();
+        std::vector<VkExtensionProperties> offered;
+        const Step listed = deviceExtensionsOffered(&offered);
+        if (listed.kind != Step::Done)
+            return listed;
         const bool core12 = minorVersion(version_) >= 2;
         if (!core12) {
             if (!hasExtension(offered, VK_KHR_TIMELINE_SEMAPHORE_EXTENSION_NAME))
@@ -617,7 +670,10 @@ private:
     // came from.
     Step askImageFormat()
     {
-        const std::vector<VkExtensionProperties> offered = deviceExtensionsOffered();
+        std::vector<VkExtensionProperties> offered;
+        const Step listed = deviceExtensionsOffered(&offered);
+        if (listed.kind != Step::Done)
+            return listed;
         const bool device11 = minorVersion(version_) >= 1;
         for (const char* name : {VK_KHR_EXTERNAL_MEMORY_EXTENSION_NAME, VK_KHR_EXTERNAL_MEMORY_WIN32_EXTENSION_NAME}) {
             if (hasExtension(offered, name))
@@ -734,7 +790,9 @@ private:
         if (bound && recipe_ == Recipe::Fence)
             bound = deviceCommand("vkCreateSemaphore", &vkCreateSemaphore_) &&
                     deviceCommand("vkDestroySemaphore", &vkDestroySemaphore_) &&
-                    deviceCommand("vkImportSemaphoreWin32HandleKHR", &vkImportSemaphoreWin32HandleKHR_);
+                    deviceCommand("vkImportSemaphoreWin32HandleKHR", &vkImportSemaphoreWin32HandleKHR_) &&
+                    deviceCommand(minorVersion(version_) >= 2 ? "vkWaitSemaphores" : "vkWaitSemaphoresKHR",
+                                  &vkWaitSemaphores_);
         if (!bound)
             return failed("a device command is missing from vkGetDeviceProcAddr");
         vkGetDeviceQueue_(device_, queueFamily_, 0, &queue_);
@@ -866,6 +924,7 @@ private:
     bool fencesAsked_ = false;
     bool fencesOffered_ = false;
     bool saidDevice_ = false;
+    bool saidDedicated_ = false;
     LentFences lentFences_;
     HMODULE loader_ = nullptr;
     bool useKhrNames_ = false;
@@ -943,6 +1002,7 @@ private:
     PFN_vkCreateSemaphore vkCreateSemaphore_ = nullptr;
     PFN_vkDestroySemaphore vkDestroySemaphore_ = nullptr;
     PFN_vkImportSemaphoreWin32HandleKHR vkImportSemaphoreWin32HandleKHR_ = nullptr;
+    PFN_vkWaitSemaphores vkWaitSemaphores_ = nullptr;
 };
 
 } // namespace

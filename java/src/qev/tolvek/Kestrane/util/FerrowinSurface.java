@@ -189,7 +189,7 @@ public final class FerrowinSurface implements AutoCloseable {
     private int askedHeight;
     // The factory display() made after a display change, until close().
     private final KeptFactory keptFactory = new KeptFactory();
-    // Made on the first sharedFence() or presentAfter(), kept until close().
+    // Made on the first sharedFence(), kept until close().
     private SharedFence sharedFence;
     private boolean presented;
 
@@ -754,6 +754,13 @@ public final class FerrowinSurface implements AutoCloseable {
      * blocks once the frame-latency limit is reached. A value that is not
      * greater than the previous one is refused before anything is queued.
      *
+     * <p>Once the host takes this recipe, every frame goes through it: a
+     * {@link #present()} in between draws the texture with nothing signalled
+     * after the draw, so the host's next write, which waits for the value of
+     * an earlier draw, is not ordered after it. To show the same picture
+     * again, signal the host's fence with its next value (no write is
+     * needed) and present after that.
+     *
      * <p>A removed device signals every fence to {@code UINT64_MAX}, so every
      * wait passes and a passed wait no longer means that the draw finished.
      * After a frame that was not {@linkplain #presented() presented}, ask
@@ -773,7 +780,8 @@ public final class FerrowinSurface implements AutoCloseable {
      *     than the previous one
      * @throws UnsupportedOperationException before JDK 22
      *     ({@link #isHostInfoAvailable()})
-     * @throws IllegalStateException if the surface is closed, or the system
+     * @throws IllegalStateException if the surface is closed, or
+     *     {@link #sharedFence()} was never called on it, or the system
      *     offers no shared fences ({@link SharedFence#reason()} is the message),
      *     or the library's {@code Signal} fails on a device that is not
      *     removed (the message names it and its HRESULT): its fence would
@@ -786,14 +794,28 @@ public final class FerrowinSurface implements AutoCloseable {
     public long presentAfter(long hostValue) {
         HostInfo.requireAvailable("presentAfter(long)");
         return call(open -> {
-            SharedFence fences = sharedFenceOf(open);
+            // Without the fences opened on the host's device no host value can
+            // ever be signalled, and the wait would stall the lent queue.
+            if (sharedFence == null) {
+                throw new IllegalStateException("FerrowinSurface.presentAfter(long): call sharedFence() first, and"
+                        + " open or import its two fences on the host's device");
+            }
+            SharedFence fences = sharedFence;
             if (!fences.isOffered()) {
                 throw new IllegalStateException(
                         "FerrowinSurface.presentAfter(long): no shared fences: " + fences.reason());
             }
+            // A value refused before anything is queued leaves presented()
+            // as the latest present left it.
+            boolean latest = presented;
             presented = false;
             BooleanSupplier draw = () -> presented = Ferrowin.nPresent(open);
-            return HostInfo.presentAfter(fences, hostValue, draw);
+            try {
+                return HostInfo.presentAfter(fences, hostValue, draw);
+            } catch (IllegalArgumentException refused) {
+                presented = latest;
+                throw refused;
+            }
         });
     }
 

@@ -193,6 +193,7 @@ class SharedFenceTest extends SimulatedPlatformTest {
                 calls = SimulatedPlatform.callLogSize();
                 assertThrows(IllegalArgumentException.class, () -> surface.presentAfter(value), "value " + value);
                 assertEquals(calls, SimulatedPlatform.callLogSize(), "nothing reached the platform");
+                assertTrue(surface.presented(), "the frame before is still the latest present");
             }
             host.frame(surface, true, true, true);
             assertEquals(library + 1, host.libraryValue, "a refused call takes no value");
@@ -235,6 +236,8 @@ class SharedFenceTest extends SimulatedPlatformTest {
         FENCES_WITHOUT_THE_HOSTS_SIGNAL("waits for a fence to reach"),
         FENCES_WITHOUT_THE_HOSTS_FLUSH("waits for a fence to reach"),
         FENCES_WITHOUT_THE_HOSTS_WAIT("a read of another device, is not ordered before it"),
+        // A plain present() between two frames signals nothing after its draw.
+        FENCES_WITH_A_PRESENT_BETWEEN("a read of another device, is not ordered before it"),
         CPU_WAITS(""),
         CPU_WAITS_WITHOUT_THE_HOSTS_WAIT("the latest write of another device, is not ordered"),
         CPU_WAITS_WITHOUT_THE_HOSTS_FLUSH("is not ordered before it"),
@@ -257,6 +260,9 @@ class SharedFenceTest extends SimulatedPlatformTest {
                         host.frame(surface, recipe != Recipe.FENCES_WITHOUT_THE_HOSTS_WAIT,
                                 recipe != Recipe.FENCES_WITHOUT_THE_HOSTS_SIGNAL,
                                 recipe != Recipe.FENCES_WITHOUT_THE_HOSTS_FLUSH);
+                        if (recipe == Recipe.FENCES_WITH_A_PRESENT_BETWEEN) {
+                            assertTrue(surface.present());
+                        }
                     }
                 }
             } else {
@@ -366,6 +372,20 @@ class SharedFenceTest extends SimulatedPlatformTest {
             assertFalse(surface.presented());
             assertTrue(surface.deviceRemovedReason().isRemoved());
             assertEquals(-1L, SecondDevice.completedValue(host.libraryFence), "UINT64_MAX");
+        }
+        assertEquals(0, SimulatedPlatform.openHandles());
+    }
+
+    // No host can signal a fence it never opened: the wait would hold the
+    // lent queue for good.
+    @Test
+    void presentAfterBeforeSharedFenceIsRefusedBeforeAnythingIsQueued() throws SurfaceCreationException {
+        try (FerrowinSurface surface = open()) {
+            long calls = SimulatedPlatform.callLogSize();
+            IllegalStateException refused = assertThrows(IllegalStateException.class, () -> surface.presentAfter(1));
+            assertTrue(refused.getMessage().contains("call sharedFence() first"), refused.getMessage());
+            assertEquals(calls, SimulatedPlatform.callLogSize(), "nothing reached the platform");
+            assertTrue(surface.sharedFence().isOffered(), "the fences are still made on request");
         }
         assertEquals(0, SimulatedPlatform.openHandles());
     }

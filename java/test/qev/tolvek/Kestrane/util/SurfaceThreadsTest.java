@@ -5,9 +5,11 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 import static org.junit.jupiter.params.provider.Arguments.arguments;
 
 import java.util.concurrent.CountDownLatch;
+import java.util.concurrent.atomic.AtomicLong;
 import java.util.concurrent.atomic.AtomicReference;
 import java.util.function.Consumer;
 import java.util.stream.Stream;
+import org.junit.jupiter.api.Tag;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.Arguments;
 import org.junit.jupiter.params.provider.MethodSource;
@@ -31,6 +33,32 @@ class SurfaceThreadsTest extends SimulatedPlatformTest {
     @ParameterizedTest(name = "{0}")
     @MethodSource("racingCalls")
     void closeWaitsForTheRunningCallAndStopsTheNext(String name, Consumer<FerrowinSurface> call) throws Exception {
+        closeWhileCalling(name, call);
+    }
+
+    // The JDK 22 part's methods reach the lent objects, and the fences it
+    // keeps, under the same lock.
+    static Stream<Arguments> racingHostInfoCalls() {
+        AtomicLong hostValue = new AtomicLong();
+        return Stream.of(
+                arguments("presentAfter", (Consumer<FerrowinSurface>) surface -> {
+                    surface.sharedFence();
+                    surface.presentAfter(hostValue.incrementAndGet());
+                }),
+                arguments("colorSpace", (Consumer<FerrowinSurface>) FerrowinSurface::colorSpace),
+                arguments("display", (Consumer<FerrowinSurface>) FerrowinSurface::display),
+                arguments("refreshColorSpace", (Consumer<FerrowinSurface>) FerrowinSurface::refreshColorSpace));
+    }
+
+    @Tag("host-info")
+    @ParameterizedTest(name = "{0}")
+    @MethodSource("racingHostInfoCalls")
+    void closeWaitsForTheRunningHostInfoCall(String name, Consumer<FerrowinSurface> call) throws Exception {
+        assertTrue(FerrowinSurface.isHostInfoAvailable(), "this JVM runs the jar's part for JDK 22");
+        closeWhileCalling(name, call);
+    }
+
+    private static void closeWhileCalling(String name, Consumer<FerrowinSurface> call) throws Exception {
         for (int round = 0; round < ROUNDS; ++round) {
             FerrowinSurface surface = new FerrowinSurface(WINDOW, 64, 64, B8G8R8A8_UNORM, false);
             CountDownLatch calling = new CountDownLatch(1);
