@@ -159,8 +159,32 @@ final class Com {
 
     // A handle for a platform function, linked on first use.
     @SuppressWarnings("restricted")
-    static MethodHandle platformDowncall(String name, String library, FunctionDescriptor descriptor) {
+    private static MethodHandle platformDowncall(String name, String library, FunctionDescriptor descriptor) {
         return Linker.nativeLinker().downcallHandle(platformFunction(name, library), descriptor);
+    }
+
+    // A platform function looked up on its first call, and once: a JVM that
+    // never calls it never needs its library.
+    static final class PlatformFunction {
+        private final String name;
+        private final String library;
+        private final FunctionDescriptor descriptor;
+        private volatile MethodHandle handle;
+
+        PlatformFunction(String name, String library, FunctionDescriptor descriptor) {
+            this.name = name;
+            this.library = library;
+            this.descriptor = descriptor;
+        }
+
+        MethodHandle handle() {
+            MethodHandle found = handle;
+            if (found == null) {
+                found = platformDowncall(name, library, descriptor);
+                handle = found;
+            }
+            return found;
+        }
     }
 
     static void check(int result, String call) {

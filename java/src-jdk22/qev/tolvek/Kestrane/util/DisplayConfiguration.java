@@ -41,9 +41,13 @@ final class DisplayConfiguration {
     private static final long SOURCE_DEVICE_NAME_SIZE = HEADER_SIZE + 64;
     private static final long SDR_WHITE_LEVEL_SIZE = HEADER_SIZE + 4;
 
-    private static volatile MethodHandle bufferSizesFunction;
-    private static volatile MethodHandle queryFunction;
-    private static volatile MethodHandle deviceInfoFunction;
+    // In user32.dll on Windows.
+    private static final Com.PlatformFunction BUFFER_SIZES = new Com.PlatformFunction(
+            "GetDisplayConfigBufferSizes", "user32", FunctionDescriptor.of(JAVA_INT, JAVA_INT, ADDRESS, ADDRESS));
+    private static final Com.PlatformFunction QUERY = new Com.PlatformFunction("QueryDisplayConfig", "user32",
+            FunctionDescriptor.of(JAVA_INT, JAVA_INT, ADDRESS, ADDRESS, ADDRESS, ADDRESS, ADDRESS));
+    private static final Com.PlatformFunction DEVICE_INFO = new Com.PlatformFunction("DisplayConfigGetDeviceInfo",
+            "user32", FunctionDescriptor.of(JAVA_INT, ADDRESS));
 
     private DisplayConfiguration() {
     }
@@ -140,7 +144,7 @@ final class DisplayConfiguration {
 
     private static int bufferSizes(MemorySegment counts) {
         try {
-            return (int) bufferSizesFunction().invokeExact(QDC_ONLY_ACTIVE_PATHS, counts,
+            return (int) BUFFER_SIZES.handle().invokeExact(QDC_ONLY_ACTIVE_PATHS, counts,
                     counts.asSlice(JAVA_INT.byteSize()));
         } catch (Throwable e) {
             throw unexpected(e);
@@ -149,7 +153,7 @@ final class DisplayConfiguration {
 
     private static int query(MemorySegment counts, MemorySegment paths, MemorySegment modes) {
         try {
-            return (int) queryFunction().invokeExact(QDC_ONLY_ACTIVE_PATHS, counts, paths,
+            return (int) QUERY.handle().invokeExact(QDC_ONLY_ACTIVE_PATHS, counts, paths,
                     counts.asSlice(JAVA_INT.byteSize()), modes, MemorySegment.NULL);
         } catch (Throwable e) {
             throw unexpected(e);
@@ -158,40 +162,9 @@ final class DisplayConfiguration {
 
     private static int deviceInfo(MemorySegment packet) {
         try {
-            return (int) deviceInfoFunction().invokeExact(packet);
+            return (int) DEVICE_INFO.handle().invokeExact(packet);
         } catch (Throwable e) {
             throw unexpected(e);
         }
-    }
-
-    // Each looked up once, in user32.dll on Windows.
-    private static MethodHandle bufferSizesFunction() {
-        MethodHandle found = bufferSizesFunction;
-        if (found == null) {
-            found = Com.platformDowncall("GetDisplayConfigBufferSizes", "user32",
-                    FunctionDescriptor.of(JAVA_INT, JAVA_INT, ADDRESS, ADDRESS));
-            bufferSizesFunction = found;
-        }
-        return found;
-    }
-
-    private static MethodHandle queryFunction() {
-        MethodHandle found = queryFunction;
-        if (found == null) {
-            found = Com.platformDowncall("QueryDisplayConfig", "user32",
-                    FunctionDescriptor.of(JAVA_INT, JAVA_INT, ADDRESS, ADDRESS, ADDRESS, ADDRESS, ADDRESS));
-            queryFunction = found;
-        }
-        return found;
-    }
-
-    private static MethodHandle deviceInfoFunction() {
-        MethodHandle found = deviceInfoFunction;
-        if (found == null) {
-            found = Com.platformDowncall("DisplayConfigGetDeviceInfo", "user32",
-                    FunctionDescriptor.of(JAVA_INT, ADDRESS));
-            deviceInfoFunction = found;
-        }
-        return found;
     }
 }

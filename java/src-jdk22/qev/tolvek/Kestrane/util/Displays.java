@@ -61,8 +61,11 @@ final class Displays {
     private static final long OUTPUT_MAX_FULL_FRAME_LUMINANCE = OUTPUT_DESC1.byteOffset(
             groupElement("MaxFullFrameLuminance"));
 
-    private static volatile MethodHandle monitorFromWindowFunction;
-    private static volatile MethodHandle createFactoryFunction;
+    // In user32.dll and dxgi.dll on Windows.
+    private static final Com.PlatformFunction MONITOR_FROM_WINDOW = new Com.PlatformFunction("MonitorFromWindow",
+            "user32", FunctionDescriptor.of(ADDRESS, ADDRESS, JAVA_INT));
+    private static final Com.PlatformFunction CREATE_FACTORY = new Com.PlatformFunction("CreateDXGIFactory1", "dxgi",
+            FunctionDescriptor.of(JAVA_INT, ADDRESS, ADDRESS));
 
     private Displays() {
     }
@@ -223,41 +226,19 @@ final class Displays {
 
     private static MemorySegment monitorFromWindow(long window) {
         try {
-            return (MemorySegment) monitorFromWindowFunction().invokeExact(MemorySegment.ofAddress(window),
+            return (MemorySegment) MONITOR_FROM_WINDOW.handle().invokeExact(MemorySegment.ofAddress(window),
                     MONITOR_DEFAULTTONEAREST);
         } catch (Throwable e) {
             throw unexpected(e);
         }
     }
 
-    // Looked up once, in user32.dll on Windows.
-    private static MethodHandle monitorFromWindowFunction() {
-        MethodHandle found = monitorFromWindowFunction;
-        if (found == null) {
-            found = Com.platformDowncall("MonitorFromWindow", "user32",
-                    FunctionDescriptor.of(ADDRESS, ADDRESS, JAVA_INT));
-            monitorFromWindowFunction = found;
-        }
-        return found;
-    }
-
     private static int createFactory(byte[] iid, Arena arena, MemorySegment pointer) {
         MemorySegment id = arena.allocateFrom(JAVA_BYTE, iid);
         try {
-            return (int) createFactoryFunction().invokeExact(id, pointer);
+            return (int) CREATE_FACTORY.handle().invokeExact(id, pointer);
         } catch (Throwable e) {
             throw unexpected(e);
         }
-    }
-
-    // Looked up once, as MonitorFromWindow is, in dxgi.dll on Windows.
-    private static MethodHandle createFactoryFunction() {
-        MethodHandle found = createFactoryFunction;
-        if (found == null) {
-            found = Com.platformDowncall("CreateDXGIFactory1", "dxgi",
-                    FunctionDescriptor.of(JAVA_INT, ADDRESS, ADDRESS));
-            createFactoryFunction = found;
-        }
-        return found;
     }
 }

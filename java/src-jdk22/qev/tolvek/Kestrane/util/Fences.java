@@ -52,7 +52,9 @@ final class Fences {
             FunctionDescriptor.of(JAVA_INT, ADDRESS, ADDRESS, JAVA_LONG));
     private static final MethodHandle RETURNS_NOTHING = Com.downcall(FunctionDescriptor.ofVoid(ADDRESS));
     private static final MethodHandle WITH_OUTPUT = Com.downcall(FunctionDescriptor.ofVoid(ADDRESS, ADDRESS));
-    private static volatile MethodHandle closeHandleFunction;
+    // In kernel32.dll on Windows.
+    private static final Com.PlatformFunction CLOSE_HANDLE = new Com.PlatformFunction("CloseHandle", "kernel32",
+            FunctionDescriptor.of(JAVA_INT, ADDRESS));
 
     // What a surface keeps of its fences.
     private static final class Kept {
@@ -260,19 +262,9 @@ final class Fences {
             return;
         }
         try {
-            int ignored = (int) closeHandleFunction().invokeExact(MemorySegment.ofAddress(handle));
+            int ignored = (int) CLOSE_HANDLE.handle().invokeExact(MemorySegment.ofAddress(handle));
         } catch (Throwable e) {
             throw unexpected(e);
         }
-    }
-
-    // Looked up once, in kernel32.dll on Windows.
-    private static MethodHandle closeHandleFunction() {
-        MethodHandle found = closeHandleFunction;
-        if (found == null) {
-            found = Com.platformDowncall("CloseHandle", "kernel32", FunctionDescriptor.of(JAVA_INT, ADDRESS));
-            closeHandleFunction = found;
-        }
-        return found;
     }
 }
